@@ -1,0 +1,15 @@
+// velmora: the command-line tool over the core.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "version") == 0)) {
+    std::printf("velmora %s\n", VELMORA_VERSION);
+    return 0;
+  }
+  std::fprintf(stderr,
+               "usage: velmora <command> [options]\n"
+               "  version    print the program's version\n");
+  return argc >= 2 ? 2 : 0;
+}
