@@ -597,7 +597,7 @@ class SheetReader {
       }
     });
     const char* vtext = v_.c_str();
-    CellValue value;
+    CellValue& value = cell.value;
     if (type == "s") {
       std::uint32_t index;
       if (hasV && parseUnsigned(v_, index) && index < ctx_.sharedStrings.size()) value = ctx_.sharedStrings[index];
@@ -635,9 +635,8 @@ class SheetReader {
           formula.result = std::move(x);
         }
       }, value);
-      value = CellValue{std::in_place_type<Formula>, std::move(formula)};
+      value.emplace<Formula>(std::move(formula));
     }
-    cell.value = std::move(value);
     row.cells.push_back(std::move(cell));
   }
 
