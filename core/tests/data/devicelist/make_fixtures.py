@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Makes the device-list workbooks the reader tests load.
 
-Run with Debian's Python (python3-openpyxl, python3-xlsxwriter, python3-olefile) and
+Run with Debian's Python (python3-openpyxl, python3-xlsxwriter) and
 LibreOffice on the PATH:  /usr/bin/python3 make_fixtures.py
 The files are committed; run this again only to change them.
 """
