@@ -274,3 +274,17 @@ TEST(DeviceSheet, DeviceSheetByName) {
   none.addWorksheet("Sheet1");
   EXPECT_EQ(findDeviceSheet(none), nullptr);
 }
+
+TEST(DiagramDataJson, RoundTripAndLenientReading) {
+  auto sheet = sheetOf({dev("R1", 1, 2, "a"), dev("R2", 3, 4, "b", "Other"), dev("R1", 5, 9, "c")});
+  const DiagramData data = parseDeviceSheet(&sheet);
+  const Json json = diagramDataToJson(data);
+  EXPECT_EQ(json["devices"][0].dump(),
+            R"({"type":"服务器","name":"a","rack":"R1","start":1,"end":2,"description":"","model":"","serial":"","sourceRow":2})");
+  EXPECT_EQ(json["racks"][0]["devices"][0]["name"], "c");
+  EXPECT_EQ(diagramDataFromJson(json), data);
+  // Records coming back from a page may be partial or mistyped: nothing throws.
+  const Device d = deviceFromJson(Json::parse(R"({"name": 5, "start": "3", "end": 4.5, "rack": "R", "sourceRow": 7})"));
+  EXPECT_EQ(d, (Device{"", "", "R", 0, 0, "", "", "", 7}));
+  EXPECT_TRUE(diagramDataFromJson(Json("x")).devices.empty());
+}
