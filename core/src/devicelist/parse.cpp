@@ -157,6 +157,12 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   });
   for (auto required : requiredColumns)
     if (!columns.contains(std::string(required))) add("第 1 行：缺少必填列“{name}”。", {{"name", heading(required)}});
+  // A heading merged across a whole row repeats itself in every column; the list stays
+  // within the same 100 issues and notice as the rows'.
+  if (issues.size() > maxIssues) {
+    issues.resize(maxIssues);
+    add("错误超过 100 条，仅显示前 100 条。");
+  }
   if (!issues.empty()) throw InputError(std::move(issues));
 
   // The eight columns read from each row, in this slot order.
@@ -166,6 +172,7 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   std::array<std::uint32_t, kSlots> slotColumn{};
   for (int i = 0; i < kSlots; ++i)
     if (auto it = columns.find(std::string(kSlotColumns[i])); it != columns.end()) slotColumn[i] = it->second;
+  const std::uint32_t lastSlotColumn = *std::max_element(slotColumn.begin(), slotColumn.end());
 
   const std::uint32_t rowCount = sheet->rowCount();
   const std::uint32_t lastRow = std::min<std::uint32_t>(rowCount, maxDeviceRows + 1);
@@ -188,7 +195,8 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
       if (blank && hasText(value)) blank = false;
       for (int i = 0; i < kSlots; ++i)
         if (slotColumn[i] == column) slot[i] = &value;
-      return true;
+      // Past the last read column only the blank test needs more cells.
+      return blank || column < lastSlotColumn;
     });
     if (blank) continue;
     auto read = [&](Slot i) { return cellText(*slot[i]); };
