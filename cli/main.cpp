@@ -3,13 +3,17 @@
 #include <cstring>
 #include <string>
 
+int runCheck(int argc, char** argv);
+
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "version") == 0)) {
     std::printf("velmora %s\n", VELMORA_VERSION);
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "check") == 0) return runCheck(argc - 2, argv + 2);
   std::fprintf(stderr,
                "usage: velmora <command> [options]\n"
-               "  version    print the program's version\n");
+               "  version    print the program's version\n"
+               "  check      read and validate a device list workbook\n");
   return argc >= 2 ? 2 : 0;
 }

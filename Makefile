@@ -1,0 +1,26 @@
+# The two commands of a fresh machine: `make run` and `make test`.
+.PHONY: run test deps native wasm pages browser bench
+
+run:
+	scripts/run-browser.sh
+
+test:
+	scripts/test-all.sh
+
+deps:
+	scripts/install-deps.sh
+
+native:
+	cmake --preset native && cmake --build --preset native -j2
+
+wasm:
+	emcmake cmake --preset wasm && cmake --build --preset wasm -j2
+
+pages: wasm
+	scripts/build-pages.sh
+
+browser:
+	scripts/run-browser.sh
+
+bench:
+	bench/run.sh

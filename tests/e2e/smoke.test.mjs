@@ -1,0 +1,28 @@
+// The built main page loads the WebAssembly core in Chromium and shows its answer.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { serveStatic, launchBrowser } from './harness.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await serveStatic();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+test('the main page shows the core computed in WebAssembly', async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(server.url + 'index.html');
+  await page.waitForSelector('#coreCheck:not([data-state="loading"])');
+  assert.equal(await page.getAttribute('#coreCheck', 'data-state'), 'ready');
+  assert.equal(await page.textContent('#coreCheck'), '1e+21 0.30000000000000004');
+  assert.match(await page.textContent('#coreVersion'), /^\d+\.\d+\.\d+$/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
