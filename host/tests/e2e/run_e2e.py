@@ -196,8 +196,9 @@ def main():
         check(load["uri"] == "app://localhost/index.html", "main window opens app://localhost/index.html")
 
         page = app.eval("main", """
-          for (let i = 0; i < 100 && !document.querySelector('#app')?.children.length; i++)
+          for (let i = 0; i < 100 && !(window.__wasmLog.length && document.querySelector('#app')?.children.length); i++)
             await new Promise((r) => setTimeout(r, 100));
+          await new Promise((r) => setTimeout(r, 300));
           const paint = await new Promise((resolve) => {
             const seen = [];
             new PerformanceObserver((list) => {
@@ -210,12 +211,16 @@ def main():
             title: document.title, lang: document.documentElement.lang, text: document.body.innerText.slice(0, 400),
             resources: performance.getEntriesByType('resource').map((r) => r.name),
             timeOrigin: performance.timeOrigin, paint, stub: window.stub ? window.stub.state : null,
+            wasm: window.__wasmLog, coreCheck: document.getElementById('coreCheck')?.dataset.state ?? null,
             storage: (() => { try { localStorage.setItem('e2e', '1'); return localStorage.getItem('e2e'); } catch (e) { return String(e); } })(),
           };""")
         check(page["title"] != "" and page["text"].strip() != "", "main page renders (title %r)" % page["title"])
         check(all(r.startswith("app://localhost/") for r in page["resources"]), "the page loads embedded files only")
+        check(any(w["ok"] for w in page["wasm"]), "the main page instantiates the WebAssembly core: %s" % page["wasm"])
         if page["stub"] is not None:
             check(page["stub"]["wasmSum"] == 5, "the WebAssembly module runs (2 + 3 = %s)" % page["stub"]["wasmSum"])
+        if page["coreCheck"] is not None:
+            check(page["coreCheck"] == "ready", "the main page runs the core (%s): %r" % (page["coreCheck"], page["text"][:120]))
         check(page["storage"] == "1", "Web Storage works on the page origin")
         fcp = dict(page["paint"]).get("first-contentful-paint") or dict(page["paint"]).get("first-paint")
         if fcp is not None:
