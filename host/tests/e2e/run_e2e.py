@@ -102,8 +102,9 @@ class App:
     def eval(self, label, script, timeout=60):
         return self.command("eval", label=label, script=script, timeout=timeout)
 
-    def rss_kib(self):
-        """Resident memory of the program and the web processes it started."""
+    def memory_kib(self):
+        """Resident memory (RSS summed, and PSS, which shares libraries out fairly) of the
+        program and the web processes it started."""
         pids = {self.proc.pid}
         out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,rss="], capture_output=True, text=True).stdout
         rows = [tuple(int(x) for x in line.split()) for line in out.splitlines() if line.strip()]
@@ -114,7 +115,14 @@ class App:
                 if ppid in pids and pid not in pids:
                     pids.add(pid)
                     changed = True
-        return sum(rss for pid, _, rss in rows if pid in pids)
+        pss = 0
+        for pid in pids:
+            try:
+                with open("/proc/%d/smaps_rollup" % pid) as f:
+                    pss += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+            except OSError:
+                pass
+        return {"rss": sum(rss for pid, _, rss in rows if pid in pids), "pss": pss, "processes": len(pids)}
 
     def stop(self):
         if self.proc.poll() is None:
@@ -235,7 +243,7 @@ def main():
         check(types == {"/": "text/html", "/index.html": "text/html", "/e2e/assets/core-St0bW4sm.wasm": "application/wasm",
                         "/e2e/assets/main-St0bJs01.js": "text/javascript", "/e2e/assets/style-St0bCs5a.css": "text/css"},
               "content types sent as HTTP headers: %s" % types)
-        measurements["rss_one_window_kib"] = app.rss_kib()
+        measurements["memory_one_window_kib"] = app.memory_kib()
 
         # Commands and shell operations from the main window.
         png = os.path.join(out, "bridge.png")
@@ -306,7 +314,7 @@ def main():
                    download: await settle(s.invoke('open_download', { platform: 'windows' })) };""")
         check(scratch["title"]["ok"] is False and scratch["create"]["ok"] is False and scratch["download"]["ok"] is True,
               "a window outside the patterns may call the commands only: %s" % scratch)
-        measurements["rss_three_windows_kib"] = app.rss_kib()
+        measurements["memory_three_windows_kib"] = app.memory_kib()
 
         # 5 MB through save_export: bridge files (bytes as base64) and the plain JSON array.
         for how, script in (("bridge_files_ms", "await window.stub.shell.invoke('save_export', { path, bytes, language: 'en' });"),
