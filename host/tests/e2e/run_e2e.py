@@ -230,6 +230,8 @@ def main():
         if page["coreCheck"] is not None:
             check(page["coreCheck"] == "ready", "the main page runs the core (%s): %r" % (page["coreCheck"], page["text"][:120]))
         check(page["storage"] == "1", "Web Storage works on the page origin")
+        check(os.path.isdir(os.path.join(home, "data", "site.local.velmora")),
+              "Web Storage is kept under the application identifier")
         fcp = dict(page["paint"]).get("first-contentful-paint") or dict(page["paint"]).get("first-paint")
         if fcp is not None:
             measurements["start_to_first_paint_ms"] = round(page["timeOrigin"] + fcp - app.started_at * 1000)
@@ -259,6 +261,8 @@ def main():
             message: await settle(raw.call('dialog.message', { args: { message: 'hi' } })),
             confirm: await settle(raw.call('dialog.confirm', { args: { message: 'hi' } })),
             close: await settle(raw.call('window.close', {})),
+            readFile: await settle(raw.call('fs.readFile', { args: { path: '/etc/hostname' } })),
+            fileFetch: await settle(fetch('file:///etc/hostname').then((r) => r.text())),
           };""" % (json.dumps(png), json.dumps(png + ".txt"), json.dumps(png)))
         check(results["saved"] == {"ok": True, "value": None} and open(png, "rb").read()[:8] == b"\x89PNG\r\n\x1a\n",
               "save_export through the bridge writes the file")
@@ -272,7 +276,8 @@ def main():
         check(results["download"] == {"ok": True, "value": None} and os.path.exists(opened)
               and open(opened).read() == "https://velmora.local.site/velmora-macos-universal.zip\n",
               "open_download starts the opener found on PATH with the macOS archive address")
-        for op in ("message", "confirm", "close"):
+        check(results["fileFetch"]["ok"] is False, "a page cannot fetch local files: %s" % results["fileFetch"])
+        for op in ("message", "confirm", "close", "readFile"):
             check(results[op]["ok"] is False and "not allowed" in results[op]["error"], "%s refused: %s" % (op, results[op]))
 
         # Navigation away from the embedded pages is refused.
@@ -340,10 +345,14 @@ def main():
         geo = app.command("geometry", label="scratch")
         zone = app.eval("scratch", WAIT_STUB + "const r = document.getElementById('drop-zone').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];")
         target = (int(geo["pageX"] + zone[0]), int(geo["pageY"] + zone[1]))
-        subprocess.run([args.drag_source, str(target[0]), str(target[1]), dropped], env=env, timeout=60)
-        drops = app.eval("scratch", """
-          for (let i = 0; i < 40 && !window.stub.state.drops.length; i++) await new Promise((r) => setTimeout(r, 50));
-          return window.stub.state.drops;""")
+        drops = []
+        for attempt in range(2):  # the pointer is real: a busy machine may lose the first drag
+            subprocess.run([args.drag_source, str(target[0]), str(target[1]), dropped], env=env, timeout=60)
+            drops = app.eval("scratch", """
+              for (let i = 0; i < 40 && !window.stub.state.drops.length; i++) await new Promise((r) => setTimeout(r, 50));
+              return window.stub.state.drops;""")
+            if drops:
+                break
         print("drop reached the page as:", json.dumps(drops, ensure_ascii=False), flush=True)
         check(len(drops) == 1 and drops[0]["files"] == [{"name": "设备清单.xlsx", "size": 1024, "head": [80, 75, 3, 4]}],
               "a file dragged onto the window reaches the drop zone as a File")
