@@ -30,10 +30,10 @@ def check(condition, what):
 class Display:
     """A fresh Xvfb display of its own."""
 
-    def __init__(self, work):
+    def __init__(self, work, screen="1280x800x24"):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
         os.close(w)
         number = b""
@@ -197,6 +197,20 @@ def main():
                            stdin=subprocess.DEVNULL)
         check(r.returncode == 101 and r.stderr.startswith("无法启动Velmora: "),
               "start-up failure reports 无法启动Velmora: … and exits 101 (got %d, %r)" % (r.returncode, r.stderr[:80]))
+
+        # The main window is fitted to a smaller monitor and centred on it.
+        small = Display(work, "1024x768x24")
+        try:
+            fitted = App(args.program, dict(env, DISPLAY=small.name), work)
+            fitted.wait_event("load", "main")
+            geo = fitted.command("geometry", label="main")
+            pos = fitted.eval("main", "return [window.screenX, window.screenY];")
+            check((geo["width"], geo["height"]) == (944, 668) and pos == [40, 50],
+                  "on 1024 x 768 the main window is 944 x 668 at (40, 50): %sx%s at %s"
+                  % (geo["width"], geo["height"], pos))
+            fitted.stop()
+        finally:
+            small.close()
 
         app = App(args.program, env, work)
         app.wait_event("window", "main")
