@@ -203,6 +203,10 @@ void Bridge::handleMessage(const Caller& caller, std::string_view text, const js
     }
     const std::string name = cmd->get<std::string>();
     if (!commands_.contains(name)) {
+      // Bytes sent ahead for it are not kept.
+      if (const json* u = member(message, "uploads"); u && u->is_object())
+        for (const auto& [key, token] : u->items())
+          if (token.is_string()) uploads_.erase({caller.label, token.get<std::string>()});
       reply(caller.label, id, CommandResult::failure(unknownCommandError(name)));
       return;
     }

@@ -147,6 +147,13 @@ TEST_F(BridgeTest, UploadsAreClaimedOnceByTheirOwnWindow) {
   EXPECT_EQ(call("main", m)["ok"], true);
   EXPECT_EQ(fs::file_size(path), 5u);
   EXPECT_EQ(call("main", m)["ok"], false);  // claimed already
+  // An unknown command drops the bytes sent ahead for it.
+  bridge.storeUpload("main", "t3", {0x50, 0x4B, 0x03, 0x04});
+  EXPECT_EQ(call("main", {{"op", "invoke"}, {"cmd", "nope"}, {"args", json::object()}, {"uploads", {{"bytes", "t3"}}}})["ok"],
+            false);
+  json t3 = m;
+  t3["uploads"]["bytes"] = "t3";
+  EXPECT_EQ(call("main", t3)["error"], "invalid bridge message: no upload for \"bytes\"");
   // A reloaded page's unclaimed uploads are gone.
   bridge.storeUpload("main", "t2", {0x50});
   bridge.pageReset("main");

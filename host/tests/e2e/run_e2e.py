@@ -371,7 +371,8 @@ def main():
         check(len(drops) == 1 and drops[0]["files"] == [{"name": "设备清单.xlsx", "size": 1024, "head": [80, 75, 3, 4]}],
               "a file dragged onto the window reaches the drop zone as a File")
 
-        # Screenshot of the whole screen.
+        # Screenshot of the whole screen, once the pages have painted.
+        time.sleep(1.0)
         shot = os.path.join(work, "screenshot.png")
         subprocess.run(["import", "-display", display.name, "-window", "root", shot], env=env, timeout=60, check=True)
         check(os.path.getsize(shot) > 0, "screenshot taken: " + shot)
