@@ -15,7 +15,8 @@ namespace velmora {
 std::string escapeHtml(std::string_view text);
 
 // The fragment for a validated device list under the applied settings: toolbar, rack grid
-// and legend. The settings are those a device list was read with, so they are valid.
+// and legend. The settings are those a device list was read with; a capacity or row
+// width out of range fails with an InputError carrying the settings' issues.
 std::string buildPreviewMarkup(const DiagramData& data, const Settings& settings);
 
 }  // namespace velmora

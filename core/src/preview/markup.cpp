@@ -93,6 +93,7 @@ std::string buildPreviewMarkup(const DiagramData& data, const Settings& settings
   const std::string_view language = settings.languageCode();
   const int maxU = settings.capacity();
   const int perRow = settings.racksPerRow();
+  if (maxU == 0 || perRow == 0) throw InputError(validateSettings(settings));
   const bool stats = isRackStatsShown(settings);
   const bool withDescription = getDescriptionMode(settings) != "hidden";
   const std::string maxUText = std::to_string(maxU);
