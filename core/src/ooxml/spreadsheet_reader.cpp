@@ -686,14 +686,16 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const ReadLimits& lim
   }
 
   Workbook wb;
-  std::vector<std::pair<std::string, Worksheet*>> sheetsByIndex;
   pugi::xml_node sheets = child(wbRoot, "sheets");
   std::vector<std::string> parts;
+  std::vector<std::int64_t> worksheetOfTab;  // tab position -> worksheet index, -1 for other sheets
   for (pugi::xml_node s : sheets.children()) {
     if (!is(s, "sheet")) continue;
     pugi::xml_attribute rid = attribute(s, "id");
     auto it = wbRels.find(rid.value());
+    worksheetOfTab.push_back(-1);
     if (it == wbRels.end() || !typeIs(it->second, "worksheet")) continue;  // chart and dialog sheets
+    worksheetOfTab.back() = static_cast<std::int64_t>(wb.worksheets.size());
     Worksheet& ws = wb.addWorksheet(s.attribute("name").value());
     std::string_view state = s.attribute("state").value();
     ws.setVisibility(state == "hidden"       ? SheetVisibility::Hidden
@@ -707,13 +709,15 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const ReadLimits& lim
   for (pugi::xml_node dn : child(wbRoot, "definedNames").children()) {
     if (!is(dn, "definedName") || std::string_view(dn.attribute("name").value()) != "_xlnm.Print_Area") continue;
     std::uint32_t local;
-    if (!parseUnsigned(dn.attribute("localSheetId").value(), local) || local >= wb.worksheets.size()) continue;
+    if (!parseUnsigned(dn.attribute("localSheetId").value(), local) || local >= worksheetOfTab.size() ||
+        worksheetOfTab[local] < 0)
+      continue;
     std::string_view ref = dn.child_value();
     auto bang = ref.rfind('!');
     if (bang != std::string_view::npos) ref = ref.substr(bang + 1);
     auto comma = ref.find(',');
     if (comma != std::string_view::npos) ref = ref.substr(0, comma);
-    wb.worksheets[local].printArea = parseRangeReference(ref);
+    wb.worksheets[static_cast<std::size_t>(worksheetOfTab[local])].printArea = parseRangeReference(ref);
   }
 
   // Core properties.
