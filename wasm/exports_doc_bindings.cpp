@@ -20,6 +20,7 @@
 
 #include "velmora/diagram.hpp"
 #include "velmora/exports/png.hpp"
+#include "velmora/exports/word.hpp"
 #include "velmora/preview.hpp"
 #include "velmora/settings.hpp"
 
@@ -200,6 +201,21 @@ val buildPreviewMarkup(const std::string& packedData, const std::string& setting
   }
 }
 
+// Bytes out of the heap as a fresh Uint8Array (a view into the heap dies when memory grows).
+val bytesValue(const std::vector<std::uint8_t>& bytes) {
+  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+}
+
+val generateWordDocument(const std::string& packedData, const std::string& settingsJson) {
+  try {
+    return okResult(bytesValue(velmora::exports::generateWordDocument(unpackDiagram(packedData), settingsFromText(settingsJson))));
+  } catch (const velmora::InputError& e) {
+    return issuesResult(e.issues());
+  } catch (const std::exception& e) {
+    return errorResult(e.what());
+  }
+}
+
 std::string escapeHtml(const std::string& text) { return velmora::escapeHtml(text); }
 
 }  // namespace
@@ -207,5 +223,6 @@ std::string escapeHtml(const std::string& text) { return velmora::escapeHtml(tex
 EMSCRIPTEN_BINDINGS(velmora_exports_doc) {
   emscripten::function("drawPngDiagram", &drawPngDiagram);
   emscripten::function("buildPreviewMarkup", &buildPreviewMarkup);
+  emscripten::function("generateWordDocument", &generateWordDocument);
   emscripten::function("escapeHtml", &escapeHtml);
 }
