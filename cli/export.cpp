@@ -73,17 +73,31 @@ int runExport(int argc, char** argv) {
     return usage();
   }
 
-  // The settings file reads like a stored settings record: missing fields take their defaults.
+  if (!language.empty() && normalizeLanguage(language) != language) {
+    std::fprintf(stderr, "velmora export: --lang must be zh-CN, zh-TW or en\n");
+    return usage();
+  }
+
+  // The record: the settings file as given (missing fields take their defaults, as in
+  // `velmora check`), then the language option over it.
   Settings settings = defaultSettings();
   if (!settingsPath.empty()) {
     std::vector<std::uint8_t> text;
     if (!readFile(settingsPath, text)) {
       std::fprintf(stderr, "velmora export: cannot read %s\n", settingsPath.c_str());
-      return 1;
+      return 2;
     }
-    settings = loadSettings(std::string(text.begin(), text.end()));
+    const Json record = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (!record.is_object()) {
+      std::fprintf(stderr, "velmora export: %s does not hold a JSON object\n", settingsPath.c_str());
+      return 2;
+    }
+    Json merged = settingsToJson(settings);
+    for (const auto& [key, v] : record.items())
+      if (merged.contains(key)) merged[key] = v;
+    settings = settingsFromJson(merged);
   }
-  if (!language.empty()) settings.language = std::string(normalizeLanguage(language));
+  if (!language.empty()) settings.language = language;
   const std::string_view lang = settings.languageCode();
 
   std::vector<std::uint8_t> bytes;
