@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.hpp"
 #include "diagram_packing.hpp"
 #include "velmora/diagram.hpp"
 #include "velmora/exports/png.hpp"
@@ -180,14 +181,9 @@ val buildPreviewMarkup(const std::string& packedData, const std::string& setting
   }
 }
 
-// Bytes out of the heap as a fresh Uint8Array (a view into the heap dies when memory grows).
-val bytesValue(const std::vector<std::uint8_t>& bytes) {
-  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
-}
-
 val generateWordDocument(const std::string& packedData, const std::string& settingsJson) {
   try {
-    return okResult(bytesValue(velmora::exports::generateWordDocument(velmora::wasm::unpackDiagram(packedData), settingsFromText(settingsJson))));
+    return okResult(velmora::wasm::toUint8Array(velmora::exports::generateWordDocument(velmora::wasm::unpackDiagram(packedData), settingsFromText(settingsJson))));
   } catch (const velmora::InputError& e) {
     return issuesResult(e.issues());
   } catch (const std::exception& e) {
