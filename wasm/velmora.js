@@ -44,6 +44,74 @@ export async function numberToText(value) {
   return (await loadCore()).numberToText(Number(value));
 }
 
+// ── Word document, PNG image and the rack preview fragment ──
+
+const NUL = '\u0000';
+
+/**
+ * A DiagramData packed into one text for the core: the device count and nine fields per
+ * device, the rack count and per rack its name, device count and its devices' fields, the
+ * type count and the types, all separated by NUL (cell texts cannot hold NUL).
+ */
+export function packDiagram(data) {
+  const list = (v) => (Array.isArray(v) ? v : []);
+  const text = (v) => (v === undefined || v === null ? '' : String(v));
+  const parts = [];
+  const pushDevices = (devices) => {
+    parts.push(String(devices.length));
+    for (const d of devices) {
+      parts.push(text(d.type), text(d.name), text(d.rack), text(d.start), text(d.end), text(d.description),
+        text(d.model), text(d.serial), text(d.sourceRow));
+    }
+  };
+  pushDevices(list(data?.devices));
+  const racks = list(data?.racks);
+  parts.push(String(racks.length));
+  for (const rack of racks) {
+    parts.push(text(rack.name));
+    pushDevices(list(rack.devices));
+  }
+  const types = list(data?.types);
+  parts.push(String(types.length), ...types.map(text));
+  return parts.join(NUL);
+}
+
+/** The HTML fragment of the rack diagram; the empty text when no data is held. */
+export async function buildPreviewMarkup(data, settings) {
+  if (!data) return '';
+  const core = await loadCore();
+  return unwrap(core.buildPreviewMarkup(packDiagram(data), JSON.stringify(settings)));
+}
+
+/** The .docx bytes of the diagram, one rack per A4 page. */
+export async function generateWordDocument(data, settings) {
+  const core = await loadCore();
+  return unwrap(core.generateWordDocument(packDiagram(data), JSON.stringify(settings)));
+}
+
+/** `&`, `<`, `>`, `"` and `'` as entities. */
+export async function escapeHtml(text) {
+  return (await loadCore()).escapeHtml(String(text));
+}
+
+/**
+ * The PNG image of the diagram, drawn by the core on a page surface (see png-canvas.js):
+ * an object with open(pixelWidth, pixelHeight, scale) → boolean, fillRect, strokeRect,
+ * fillText, measureText and an asynchronous encodePng() → Uint8Array or null.
+ */
+export async function generatePngDiagram(data, settings, surface) {
+  const core = await loadCore();
+  const drawn = unwrap(core.drawPngDiagram(packDiagram(data), JSON.stringify(settings), surface));
+  let bytes = null;
+  try {
+    bytes = await surface.encodePng();
+  } catch {
+    bytes = null;
+  }
+  if (!bytes || bytes.length === 0) throw new Error(drawn.encodeFailedMessage);
+  return bytes;
+}
+
 // ---- Device list core: languages and messages, settings, the device list reader,
 // colours and labels. Records travel as JSON text, so a settings record reaches the core
 // exactly as the page holds it (text numbers, nulls, missing fields).
