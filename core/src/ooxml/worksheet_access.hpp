@@ -1,0 +1,24 @@
+// Direct access to a worksheet's storage for the reader, which fills rows in bulk.
+#pragma once
+
+#include <algorithm>
+
+#include "velmora/ooxml/worksheet.hpp"
+
+namespace velmora::ooxml::detail {
+
+struct WorksheetAccess {
+  static std::vector<Row>& rows(Worksheet& w) {
+    w.invalidate();
+    return w.rows_;
+  }
+  static std::vector<CellRange>& merges(Worksheet& w) {
+    w.invalidate();
+    return w.merges_;
+  }
+  static std::vector<CellStyle>& styles(Worksheet& w) { return w.styles_; }
+  static std::map<std::uint32_t, Column>& columns(Worksheet& w) { return w.columns_; }
+  static std::vector<Note>& notes(Worksheet& w) { return w.notes_; }
+};
+
+}  // namespace velmora::ooxml::detail
