@@ -220,10 +220,11 @@ class WorkbookReadError : public std::runtime_error {
 
 // Bounds applied while reading untrusted bytes.
 struct ReadLimits {
-  std::size_t maxPartSize = 256u << 20;     // unpacked size of one part
-  std::size_t maxPackageSize = 512u << 20;  // unpacked size of all parts read
+  std::size_t maxPartSize = 128u << 20;     // unpacked size of one part
+  std::size_t maxPackageSize = 256u << 20;  // unpacked size of all parts read
   std::uint32_t maxXmlDepth = 256;          // element nesting
   std::size_t maxEntries = 100000;          // entries in the ZIP directory
+  std::size_t maxCells = 4000000;           // cells held by all worksheets together
 };
 
 // Loads a workbook from the bytes of an .xlsx file. Throws WorkbookReadError.

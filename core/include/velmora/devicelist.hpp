@@ -1,0 +1,53 @@
+// Reading and validating a device list: from workbook bytes (or an in-memory sheet) to
+// the validated DiagramData, or an InputError holding every issue, translated.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "velmora/diagram.hpp"
+#include "velmora/ooxml/worksheet.hpp"
+#include "velmora/settings.hpp"
+
+namespace velmora {
+
+// Canonical names of the columns a device list must have, in order of reporting.
+inline constexpr std::array<std::string_view, 5> requiredColumns = {"设备类型", "设备名称", "机柜名称",
+                                                                    "开始U位", "结束U位"};
+// Canonical names of the columns a device list may have.
+inline constexpr std::array<std::string_view, 3> optionalColumns = {"型号", "序列号", "设备说明"};
+
+// Data rows examined (sheet rows 2 to 10001) and issues reported before the notice.
+inline constexpr std::uint32_t maxDeviceRows = 10000;
+inline constexpr std::size_t maxIssues = 100;
+
+// The one rule by which a cell value becomes text: trimmed text, numbers in their
+// shortest round-trip form, "true"/"false", the runs of rich text, the displayed text of
+// a hyperlink, the cached result of a formula; dates, error values and formulas without
+// a result give the empty text.
+std::string cellText(const ooxml::CellValue& value);
+
+// A U position: the cell's text when it is one or more ASCII digits and at most
+// 2^53 − 1; no value otherwise.
+std::optional<std::int64_t> parseUPosition(const ooxml::CellValue& value);
+
+// The device sheet of a workbook: the first worksheet in tab order whose name matches
+// one of the accepted device sheet names; nullptr when there is none.
+const ooxml::Worksheet* findDeviceSheet(const ooxml::Workbook& workbook);
+
+// Validates a device sheet (nullptr for "no sheet") with rack capacity maxU (a whole
+// number, 1 to 60 for validated settings) and messages in the language.
+// Throws InputError with every issue found.
+DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU = 42,
+                             std::string_view language = "zh-CN");
+
+// Validates the settings, loads the workbook and validates its device sheet under them.
+// Throws InputError (invalid settings, an unreadable workbook, or the sheet's issues).
+DiagramData readDeviceList(std::span<const std::uint8_t> bytes, const Settings& settings);
+
+}  // namespace velmora

@@ -1,0 +1,207 @@
+// The device sheet rules: heading row, required columns, row checks, rack occupancy.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "velmora/devicelist.hpp"
+#include "velmora/i18n.hpp"
+#include "velmora/text.hpp"
+
+namespace velmora {
+
+namespace {
+
+using ooxml::CellValue;
+
+struct TextOf {
+  std::string operator()(std::monostate) const { return {}; }
+  std::string operator()(const std::string& s) const { return text::trim(s); }
+  std::string operator()(double d) const { return text::numberToText(d); }
+  std::string operator()(bool b) const { return b ? "true" : "false"; }
+  std::string operator()(const ooxml::DateValue&) const { return {}; }
+  std::string operator()(const ooxml::ErrorValue&) const { return {}; }
+  std::string operator()(const ooxml::RichText& rich) const {
+    std::string joined;
+    for (const auto& run : rich.runs) joined += run.text;
+    return text::trim(joined);
+  }
+  std::string operator()(const ooxml::Hyperlink& link) const { return text::trim(link.text); }
+  std::string operator()(const ooxml::Formula& formula) const {
+    // A cached date or error value reads as empty, like a date or error entered directly.
+    return std::visit(
+        [this](const auto& result) -> std::string {
+          using T = std::decay_t<decltype(result)>;
+          if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, ooxml::DateValue> ||
+                        std::is_same_v<T, ooxml::ErrorValue>)
+            return {};
+          else
+            return (*this)(result);
+        },
+        formula.result);
+  }
+};
+
+// Claimed U intervals of one rack, keyed by their start; intervals never overlap.
+struct Claim {
+  std::int64_t end;
+  std::uint32_t row;
+};
+using Occupancy = std::map<std::int64_t, Claim>;
+
+// The rows already holding any position of [start, end], in the order their positions
+// are first met going up from start.
+std::vector<std::uint32_t> collidingRows(const Occupancy& claims, std::int64_t start, std::int64_t end) {
+  std::vector<std::uint32_t> rows;
+  auto it = claims.upper_bound(start);
+  if (it != claims.begin()) {
+    auto prev = std::prev(it);
+    if (prev->second.end >= start) rows.push_back(prev->second.row);
+  }
+  for (; it != claims.end() && it->first <= end; ++it) rows.push_back(it->second.row);
+  return rows;
+}
+
+std::string joinRows(const std::vector<std::uint32_t>& rows) {
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i) out += ", ";
+    out += std::to_string(rows[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string cellText(const ooxml::CellValue& value) { return std::visit(TextOf{}, value); }
+
+std::optional<std::int64_t> parseUPosition(const ooxml::CellValue& value) {
+  const std::string s = cellText(value);
+  if (!text::isAsciiDigits(s)) return std::nullopt;
+  constexpr std::int64_t kMaxSafe = 9007199254740991;  // 2^53 − 1
+  std::int64_t n = 0;
+  for (char c : s) {
+    n = n * 10 + (c - '0');
+    if (n > kMaxSafe) return std::nullopt;
+  }
+  return n;
+}
+
+const ooxml::Worksheet* findDeviceSheet(const ooxml::Workbook& workbook) {
+  for (const auto& sheet : workbook.worksheets)
+    if (isDeviceSheetName(sheet.name())) return &sheet;
+  return nullptr;
+}
+
+DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::string_view language) {
+  const std::string_view lang = normalizeLanguage(language);
+  std::vector<std::string> issues;
+  auto add = [&](std::string_view key, const MessageParams& params = {}) {
+    issues.push_back(translate(key, lang, params));
+  };
+  auto heading = [&](std::string_view canonical) { return localizeHeader(canonical, lang); };
+
+  if (!sheet) throw InputError({translate("找不到“设备列表”工作表。请使用附件格式，并保留此工作表名称。", lang)});
+
+  // Heading row: canonical key → column (a later duplicate replaces the earlier one).
+  // A heading cell whose text is empty (spaces only, a date, an error value) names no
+  // column and takes no part.
+  std::unordered_map<std::string, std::uint32_t> columns;
+  sheet->forEachValue(1, [&](std::uint32_t column, const CellValue& value) {
+    const std::string title = cellText(value);
+    if (title.empty()) return true;
+    std::string key = canonicalHeader(title);
+    if (columns.contains(key)) add("第 1 行：“{name}”列重复。", {{"name", localizeHeader(key, lang)}});
+    columns[std::move(key)] = column;
+    return true;
+  });
+  for (auto required : requiredColumns)
+    if (!columns.contains(std::string(required))) add("第 1 行：缺少必填列“{name}”。", {{"name", heading(required)}});
+  if (!issues.empty()) throw InputError(std::move(issues));
+
+  auto columnOf = [&](std::string_view canonical) -> std::uint32_t {
+    auto it = columns.find(std::string(canonical));
+    return it == columns.end() ? 0 : it->second;
+  };
+  const std::uint32_t typeCol = columnOf("设备类型"), nameCol = columnOf("设备名称"), rackCol = columnOf("机柜名称"),
+                      startCol = columnOf("开始U位"), endCol = columnOf("结束U位"), modelCol = columnOf("型号"),
+                      serialCol = columnOf("序列号"), descCol = columnOf("设备说明");
+  auto read = [&](std::uint32_t row, std::uint32_t column) -> std::string {
+    return column ? cellText(sheet->valueAt(row, column)) : std::string();
+  };
+
+  const std::uint32_t rowCount = sheet->rowCount();
+  const std::uint32_t lastRow = std::min<std::uint32_t>(rowCount, maxDeviceRows + 1);
+  if (rowCount > maxDeviceRows + 1) add("设备行数超过 {n} 行，请拆分文件。", {{"n", maxDeviceRows}});
+
+  const std::string typeName = heading("设备类型"), nameName = heading("设备名称"), rackName = heading("机柜名称"),
+                    startName = heading("开始U位"), endName = heading("结束U位");
+  const std::string uText = text::numberToText(maxU);
+
+  std::vector<Device> devices;
+  std::unordered_map<std::string, Occupancy> racks;
+  for (std::uint32_t r = 2; r <= lastRow; ++r) {
+    bool blank = true;
+    sheet->forEachValue(r, [&](std::uint32_t, const CellValue& value) {
+      blank = cellText(value).empty();
+      return blank;
+    });
+    if (blank) continue;
+
+    std::string type = read(r, typeCol), name = read(r, nameCol), rack = read(r, rackCol);
+    const auto start = parseUPosition(sheet->valueAt(r, startCol));
+    const auto end = parseUPosition(sheet->valueAt(r, endCol));
+    if (type.empty()) add("第 {row} 行：{name}不能为空。", {{"row", r}, {"name", typeName}});
+    if (name.empty()) add("第 {row} 行：{name}不能为空。", {{"row", r}, {"name", nameName}});
+    if (rack.empty()) add("第 {row} 行：{name}不能为空。", {{"row", r}, {"name", rackName}});
+    if (!start) add("第 {row} 行：{name}必须是正整数。", {{"row", r}, {"name", startName}});
+    if (!end) add("第 {row} 行：{name}必须是正整数。", {{"row", r}, {"name", endName}});
+
+    bool rangeValid = false;
+    if (start && end) {
+      if (*start < 1 || static_cast<double>(*end) > maxU || *start > *end) {
+        add("第 {row} 行：U 位范围 {start}–{end} 无效，需满足 1 ≤ 开始 ≤ 结束 ≤ {u}。",
+            {{"row", r}, {"start", *start}, {"end", *end}, {"u", uText}});
+      } else {
+        rangeValid = true;
+        if (!rack.empty()) {
+          Occupancy& claims = racks[rack];
+          const auto colliding = collidingRows(claims, *start, *end);
+          if (!colliding.empty()) {
+            add("第 {row} 行：{rack} 的 U{start}–U{end} 与第 {rows} 行设备重叠。",
+                {{"row", r}, {"rack", rack}, {"start", *start}, {"end", *end}, {"rows", joinRows(colliding)}});
+          } else {
+            claims.emplace(*start, Claim{*end, r});
+          }
+        }
+      }
+    }
+
+    if (!type.empty() && !name.empty() && !rack.empty() && rangeValid && *end <= INT_MAX) {
+      Device d;
+      d.type = std::move(type);
+      d.name = std::move(name);
+      d.rack = std::move(rack);
+      d.start = static_cast<int>(*start);
+      d.end = static_cast<int>(*end);
+      d.description = read(r, descCol);
+      d.model = read(r, modelCol);
+      d.serial = read(r, serialCol);
+      d.sourceRow = static_cast<int>(r);
+      devices.push_back(std::move(d));
+    }
+
+    if (issues.size() > maxIssues) {
+      issues.resize(maxIssues);
+      add("错误超过 100 条，仅显示前 100 条。");
+      break;
+    }
+  }
+
+  if (devices.empty() && issues.empty()) add("“设备列表”没有设备数据。请从第 2 行开始填写。");
+  if (!issues.empty()) throw InputError(std::move(issues));
+  return makeDiagramData(std::move(devices));
+}
+
+}  // namespace velmora

@@ -1,0 +1,736 @@
+// The SpreadsheetML reader: package -> workbook part -> shared strings, styles and
+// worksheets, into the in-memory model.
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "ooxml/worksheet_access.hpp"
+#include "ooxml/xml_reader.hpp"
+#include "ooxml/zip.hpp"
+#include "velmora/ooxml/worksheet.hpp"
+#include "velmora/text.hpp"
+
+#if !defined(__EMSCRIPTEN__)
+#include <locale.h>
+#endif
+
+namespace velmora::ooxml {
+
+namespace {
+
+using namespace xmlread;
+
+[[noreturn]] void fail(const std::string& why) { throw WorkbookReadError("unreadable workbook: " + why); }
+
+// ---- numbers
+
+bool parseNumber(const char* s, double& out) {
+  while (*s == ' ') ++s;
+  // Fast path: plain integers (most values, every shared-string index).
+  const char* p = s;
+  bool neg = false;
+  if (*p == '-') neg = true, ++p;
+  if (*p >= '0' && *p <= '9') {
+    std::uint64_t v = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9' && digits < 16) v = v * 10 + static_cast<std::uint64_t>(*p++ - '0'), ++digits;
+    if (*p == '\0' || (*p == ' ' && p[1] == '\0')) {
+      out = neg ? -static_cast<double>(v) : static_cast<double>(v);
+      return true;
+    }
+  }
+  char* end = nullptr;
+#if defined(__EMSCRIPTEN__)
+  out = std::strtod(s, &end);
+#else
+  static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  out = strtod_l(s, &end, c);
+#endif
+  if (end == s) return false;
+  while (*end == ' ') ++end;
+  return *end == '\0' && std::isfinite(out);
+}
+
+bool parseUnsigned(std::string_view s, std::uint32_t& out) {
+  if (s.empty() || s.size() > 9) return false;
+  std::uint32_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  out = v;
+  return true;
+}
+
+// ---- dates
+
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// ISO 8601 date and/or time ("2024-01-15", "2024-01-15T10:30:00.5Z", "10:30:00") to a
+// serial of the 1900 date system.
+bool parseIsoDate(std::string_view s, double& serial) {
+  auto num = [&](std::size_t pos, std::size_t len, int& v) {
+    if (pos + len > s.size()) return false;
+    v = 0;
+    for (std::size_t i = pos; i < pos + len; ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+      v = v * 10 + (s[i] - '0');
+    }
+    return true;
+  };
+  double days = 0;
+  std::size_t i = 0;
+  int y, mo, d;
+  if (num(0, 4, y) && s.size() >= 10 && s[4] == '-' && num(5, 2, mo) && s[7] == '-' && num(8, 2, d)) {
+    if (mo < 1 || mo > 12 || d < 1 || d > 31) return false;
+    days = static_cast<double>(daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) -
+                               daysFromCivil(1899, 12, 30));
+    i = 10;
+    if (i < s.size() && (s[i] == 'T' || s[i] == ' ')) ++i;
+    else if (i == s.size()) {
+      serial = days;
+      return true;
+    } else {
+      return false;
+    }
+  }
+  int h, mi, sec = 0;
+  if (!num(i, 2, h) || i + 5 > s.size() || s[i + 2] != ':' || !num(i + 3, 2, mi)) return false;
+  i += 5;
+  double frac = 0;
+  if (i < s.size() && s[i] == ':') {
+    if (!num(i + 1, 2, sec)) return false;
+    i += 3;
+    if (i < s.size() && s[i] == '.') {
+      double scale = 0.1;
+      for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) frac += (s[i] - '0') * scale;
+    }
+  }
+  if (i < s.size() && s[i] == 'Z') ++i;
+  if (i != s.size() || h > 24 || mi > 59 || sec > 60) return false;
+  serial = days + (h * 3600 + mi * 60 + sec + frac) / 86400.0;
+  return true;
+}
+
+bool isDateFormatId(std::uint32_t id) {
+  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58) ||
+         (id >= 71 && id <= 81);
+}
+
+// A custom format is a date or time format when, outside quoted texts, escaped
+// characters and bracketed sections (colours, locales, conditions), it uses a date or
+// time placeholder, or an elapsed-time section such as [h].
+bool isDateFormatCode(std::string_view code) {
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    char c = code[i];
+    if (c == '"') {
+      auto e = code.find('"', i + 1);
+      if (e == std::string_view::npos) return false;
+      i = e;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      auto e = code.find(']', i + 1);
+      if (e == std::string_view::npos) return false;
+      std::string_view inner = code.substr(i + 1, e - i - 1);
+      if (!inner.empty()) {
+        char f = static_cast<char>(inner[0] | 0x20);
+        if ((f == 'h' || f == 'm' || f == 's') &&
+            inner.find_first_not_of(inner[0]) == std::string_view::npos)
+          return true;
+      }
+      i = e;
+    } else {
+      char l = static_cast<char>(c | 0x20);
+      if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') return true;
+      if (c == ';') return false;  // only the first section decides
+    }
+  }
+  return false;
+}
+
+std::string builtinFormatCode(std::uint32_t id) {
+  switch (id) {
+    case 0: return "";
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    case 11: return "0.00E+00";
+    case 14: return "mm-dd-yy";
+    case 15: return "d-mmm-yy";
+    case 16: return "d-mmm";
+    case 17: return "mmm-yy";
+    case 18: return "h:mm AM/PM";
+    case 19: return "h:mm:ss AM/PM";
+    case 20: return "h:mm";
+    case 21: return "h:mm:ss";
+    case 22: return "m/d/yy h:mm";
+    case 45: return "mm:ss";
+    case 46: return "[h]:mm:ss";
+    case 47: return "mmss.0";
+    case 49: return "@";
+    default: return isDateFormatId(id) ? "yyyy-mm-dd" : "";
+  }
+}
+
+// ---- styles
+
+std::string colorOf(const pugi::xml_node& n) {
+  if (!n) return {};
+  std::string rgb = n.attribute("rgb").value();
+  for (char& c : rgb)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  if (rgb.size() == 6) rgb = "FF" + rgb;
+  return rgb;
+}
+
+BorderStyle borderStyleOf(std::string_view s) {
+  if (s == "thin" || s == "hair") return BorderStyle::Thin;
+  if (s == "medium" || s == "mediumDashed" || s == "mediumDashDot" || s == "mediumDashDotDot") return BorderStyle::Medium;
+  if (s == "thick") return BorderStyle::Thick;
+  if (s == "dashed" || s == "dashDot" || s == "dashDotDot" || s == "slantDashDot") return BorderStyle::Dashed;
+  if (s == "dotted") return BorderStyle::Dotted;
+  if (s == "double") return BorderStyle::Double;
+  return BorderStyle::None;
+}
+
+struct StyleTable {
+  std::vector<CellStyle> xfs;
+  std::vector<bool> isDate;
+};
+
+bool boolAttr(const pugi::xml_node& n, const char* name, bool dflt) {
+  pugi::xml_attribute a = n.attribute(name);
+  if (!a) return dflt;
+  std::string_view v = a.value();
+  return v == "1" || v == "true";
+}
+
+// A boolean property element such as <b/> or <b val="0"/>.
+bool flag(const pugi::xml_node& parent, std::string_view name) {
+  pugi::xml_node n = child(parent, name);
+  if (!n) return false;
+  return boolAttr(n, "val", true);
+}
+
+StyleTable readStyles(pugi::xml_document& doc) {
+  StyleTable t;
+  pugi::xml_node root = doc.document_element();
+  std::unordered_map<std::uint32_t, std::string> formats;
+  for (pugi::xml_node f : child(root, "numFmts").children()) {
+    std::uint32_t id;
+    if (is(f, "numFmt") && parseUnsigned(f.attribute("numFmtId").value(), id))
+      formats[id] = f.attribute("formatCode").value();
+  }
+  std::vector<Font> fonts;
+  for (pugi::xml_node f : child(root, "fonts").children()) {
+    if (!is(f, "font")) continue;
+    Font font;
+    if (auto n = child(f, "name")) font.name = n.attribute("val").value();
+    if (auto n = child(f, "sz")) {
+      double v;
+      if (parseNumber(n.attribute("val").value(), v)) font.size = v;
+    }
+    font.bold = flag(f, "b");
+    font.italic = flag(f, "i");
+    if (auto u = child(f, "u")) {
+      std::string_view v = u.attribute("val").value();
+      font.underline = v == "none" ? Underline::None
+                       : (v == "double" || v == "doubleAccounting") ? Underline::Double
+                                                                     : Underline::Single;
+    }
+    font.color = colorOf(child(f, "color"));
+    fonts.push_back(std::move(font));
+  }
+  std::vector<Fill> fills;
+  for (pugi::xml_node f : child(root, "fills").children()) {
+    if (!is(f, "fill")) continue;
+    Fill fill;
+    pugi::xml_node p = child(f, "patternFill");
+    if (p && std::string_view(p.attribute("patternType").value()) == "solid") fill.solidColor = colorOf(child(p, "fgColor"));
+    fills.push_back(std::move(fill));
+  }
+  std::vector<Border> borders;
+  for (pugi::xml_node b : child(root, "borders").children()) {
+    if (!is(b, "border")) continue;
+    Border border;
+    auto side = [&](const char* name, BorderSide& s) {
+      pugi::xml_node n = child(b, name);
+      if (!n) return;
+      s.style = borderStyleOf(n.attribute("style").value());
+      if (s.style != BorderStyle::None) s.color = colorOf(child(n, "color"));
+    };
+    side("left", border.left);
+    side("right", border.right);
+    side("top", border.top);
+    side("bottom", border.bottom);
+    if (border.left.style == BorderStyle::None) side("start", border.left);
+    if (border.right.style == BorderStyle::None) side("end", border.right);
+    borders.push_back(std::move(border));
+  }
+  for (pugi::xml_node x : child(root, "cellXfs").children()) {
+    if (!is(x, "xf")) continue;
+    CellStyle s;
+    std::uint32_t id = 0;
+    if (parseUnsigned(x.attribute("fontId").value(), id) && id < fonts.size()) s.font = fonts[id];
+    if (parseUnsigned(x.attribute("fillId").value(), id) && id < fills.size()) s.fill = fills[id];
+    if (parseUnsigned(x.attribute("borderId").value(), id) && id < borders.size()) s.border = borders[id];
+    std::uint32_t fmt = 0;
+    parseUnsigned(x.attribute("numFmtId").value(), fmt);
+    auto custom = formats.find(fmt);
+    bool date;
+    if (custom != formats.end()) {
+      s.numberFormat = custom->second == "General" ? "" : custom->second;
+      date = isDateFormatCode(custom->second);
+    } else {
+      s.numberFormat = builtinFormatCode(fmt);
+      date = isDateFormatId(fmt);
+    }
+    if (pugi::xml_node a = child(x, "alignment")) {
+      std::string_view h = a.attribute("horizontal").value();
+      s.alignment.horizontal = h == "left"      ? HorizontalAlignment::Left
+                               : h == "center"  ? HorizontalAlignment::Center
+                               : h == "centerContinuous" ? HorizontalAlignment::Center
+                               : h == "right"   ? HorizontalAlignment::Right
+                               : h == "fill"    ? HorizontalAlignment::Fill
+                               : h == "justify" ? HorizontalAlignment::Justify
+                                                : HorizontalAlignment::General;
+      std::string_view v = a.attribute("vertical").value();
+      s.alignment.vertical = v == "top"       ? VerticalAlignment::Top
+                             : v == "center"  ? VerticalAlignment::Center
+                             : v == "justify" ? VerticalAlignment::Justify
+                                              : VerticalAlignment::Bottom;
+      s.alignment.wrapText = boolAttr(a, "wrapText", false);
+    }
+    t.xfs.push_back(std::move(s));
+    t.isDate.push_back(date);
+  }
+  return t;
+}
+
+// ---- cell values
+
+std::string joined(const StringItem& item) {
+  if (item.runs.size() == 1) return item.runs[0];
+  std::string s;
+  for (const std::string& r : item.runs) s += r;
+  return s;
+}
+
+CellValue stringItemValue(StringItem item) {
+  if (item.rich) {
+    RichText rt;
+    rt.runs.reserve(item.runs.size());
+    for (std::string& r : item.runs) rt.runs.push_back(TextRun{std::move(r)});
+    return CellValue{std::in_place_type<RichText>, std::move(rt)};
+  }
+  return textValue(item.runs.empty() ? std::string() : std::move(item.runs[0]));
+}
+
+// The text a hyperlink shows for a cell value.
+std::string displayText(const CellValue& v) {
+  struct Visitor {
+    std::string operator()(std::monostate) const { return {}; }
+    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(double d) const { return text::numberToText(d); }
+    std::string operator()(bool b) const { return b ? "true" : "false"; }
+    std::string operator()(const DateValue&) const { return {}; }
+    std::string operator()(const ErrorValue& e) const { return e.code; }
+    std::string operator()(const RichText& r) const {
+      std::string s;
+      for (const TextRun& run : r.runs) s += run.text;
+      return s;
+    }
+    std::string operator()(const Hyperlink& h) const { return h.text; }
+    std::string operator()(const Formula& f) const {
+      return std::visit([](const auto& x) -> std::string {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate>) return {};
+        else if constexpr (std::is_same_v<T, std::string>) return x;
+        else if constexpr (std::is_same_v<T, double>) return text::numberToText(x);
+        else if constexpr (std::is_same_v<T, bool>) return x ? "true" : "false";
+        else if constexpr (std::is_same_v<T, ErrorValue>) return x.code;
+        else return {};
+      }, f.result);
+    }
+  };
+  return std::visit(Visitor{}, v);
+}
+
+struct Context {
+  zip::Reader& zip;
+  const ReadLimits& limits;
+  std::vector<CellValue> sharedStrings;
+  StyleTable styles;
+  bool date1904 = false;
+  std::size_t cells = 0;
+
+  std::string readPart(const std::string& name) {
+    try {
+      return zip.read(name);
+    } catch (const zip::ZipError& e) {
+      fail(e.what());
+    }
+  }
+  void load(pugi::xml_document& doc, std::string& text) {
+    try {
+      parse(doc, text, limits.maxXmlDepth);
+    } catch (const ParseError& e) {
+      fail(e.message);
+    }
+  }
+  Relationships relsOf(const std::string& part) {
+    std::string name = relationshipsPartName(part);
+    if (!zip.contains(name)) return {};
+    std::string text = readPart(name);
+    pugi::xml_document doc;
+    load(doc, text);
+    return parseRelationships(doc, part);
+  }
+};
+
+DateValue dateFromSerial(double serial, bool date1904) { return DateValue{date1904 ? serial + 1462 : serial}; }
+
+void readSheet(Context& ctx, Worksheet& ws, const std::string& part) {
+  std::string text = ctx.readPart(part);
+  pugi::xml_document doc;
+  ctx.load(doc, text);
+  pugi::xml_node root = doc.document_element();
+  if (!is(root, "worksheet")) fail("not a worksheet part");
+
+  std::vector<Row>& rows = detail::WorksheetAccess::rows(ws);
+  std::vector<std::int64_t> sheetStyle(ctx.styles.xfs.size(), -1);
+  auto styleId = [&](std::uint32_t xf) -> std::uint32_t {
+    if (xf >= sheetStyle.size()) return 0;
+    if (sheetStyle[xf] < 0) sheetStyle[xf] = ws.addStyle(ctx.styles.xfs[xf]);
+    return static_cast<std::uint32_t>(sheetStyle[xf]);
+  };
+  bool rowsSorted = true;
+  std::uint32_t rowNumber = 0;
+  pugi::xml_node sheetData = child(root, "sheetData");
+  for (pugi::xml_node rn = sheetData.first_child(); rn; rn = rn.next_sibling()) {
+    if (!is(rn, "row")) continue;
+    std::uint32_t r;
+    if (parseUnsigned(rn.attribute("r").value(), r)) rowNumber = r;
+    else ++rowNumber;
+    if (rowNumber == 0 || rowNumber > kMaxRows) fail("row number out of range");
+    if (!rows.empty() && rows.back().index >= rowNumber) rowsSorted = false;
+    rows.push_back(Row{rowNumber, 0, false, {}});
+    Row& row = rows.back();
+    if (pugi::xml_attribute ht = rn.attribute("ht")) {
+      double h;
+      if (parseNumber(ht.value(), h) && h >= 0) row.height = h;
+    }
+    row.hidden = boolAttr(rn, "hidden", false);
+    bool cellsSorted = true;
+    std::uint32_t column = 0;
+    for (pugi::xml_node cn = rn.first_child(); cn; cn = cn.next_sibling()) {
+      if (!is(cn, "c")) continue;
+      if (++ctx.cells > ctx.limits.maxCells) fail("too many cells");
+      if (pugi::xml_attribute ref = cn.attribute("r")) {
+        auto pos = parseCellReference(ref.value());
+        if (!pos) fail("bad cell reference");
+        column = pos->column;  // the row of the reference is that of the enclosing row
+      } else {
+        ++column;
+      }
+      if (column == 0 || column > kMaxColumns) fail("column number out of range");
+      if (!row.cells.empty() && row.cells.back().column >= column) cellsSorted = false;
+      Cell cell{column, 0, {}};
+      std::uint32_t xf = 0;
+      if (parseUnsigned(cn.attribute("s").value(), xf)) cell.style = styleId(xf);
+      bool dateFormat = xf < ctx.styles.isDate.size() && ctx.styles.isDate[xf];
+      std::string_view type = cn.attribute("t").value();
+      pugi::xml_node v, f, is_;
+      for (pugi::xml_node k = cn.first_child(); k; k = k.next_sibling()) {
+        if (k.type() != pugi::node_element) continue;
+        std::string_view n = localName(k);
+        if (n == "v") v = k;
+        else if (n == "f") f = k;
+        else if (n == "is") is_ = k;
+      }
+      const char* vtext = v ? v.child_value() : "";
+      CellValue value;
+      if (type == "s") {
+        std::uint32_t index;
+        if (v && parseUnsigned(vtext, index) && index < ctx.sharedStrings.size()) value = ctx.sharedStrings[index];
+      } else if (type == "inlineStr") {
+        if (is_) value = stringItemValue(readStringItem(is_));
+        else if (v) value = textValue(decodeEscapes(vtext));
+      } else if (type == "str") {
+        if (v || !f) value = textValue(decodeEscapes(vtext));
+      } else if (type == "b") {
+        if (v) value = booleanValue(std::string_view(vtext) == "1" || std::string_view(vtext) == "true");
+      } else if (type == "e") {
+        if (v) value = CellValue{std::in_place_type<ErrorValue>, ErrorValue{vtext}};
+      } else if (type == "d") {
+        double serial;
+        if (v && parseIsoDate(vtext, serial)) value = CellValue{std::in_place_type<DateValue>, DateValue{serial}};
+        else if (v && *vtext) value = textValue(vtext);
+      } else {
+        double d;
+        if (v && parseNumber(vtext, d)) {
+          if (dateFormat) value = CellValue{std::in_place_type<DateValue>, dateFromSerial(d, ctx.date1904)};
+          else value = numberValue(d);
+        }
+      }
+      if (f) {
+        Formula formula;
+        formula.expression = f.child_value();
+        std::visit([&formula](auto& x) {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<T, RichText>) {
+            std::string s;
+            for (TextRun& run : x.runs) s += run.text;
+            formula.result = std::move(s);
+          } else if constexpr (std::is_same_v<T, Hyperlink> || std::is_same_v<T, Formula>) {
+          } else {
+            formula.result = std::move(x);
+          }
+        }, value);
+        value = CellValue{std::in_place_type<Formula>, std::move(formula)};
+      }
+      cell.value = std::move(value);
+      row.cells.push_back(std::move(cell));
+    }
+    if (!cellsSorted) {
+      std::stable_sort(row.cells.begin(), row.cells.end(),
+                       [](const Cell& a, const Cell& b) { return a.column < b.column; });
+      // The last of duplicate cells wins.
+      std::vector<Cell> unique;
+      for (Cell& c : row.cells) {
+        if (!unique.empty() && unique.back().column == c.column) unique.back() = std::move(c);
+        else unique.push_back(std::move(c));
+      }
+      row.cells = std::move(unique);
+    }
+  }
+  if (!rowsSorted) {
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.index < b.index; });
+    std::vector<Row> unique;
+    for (Row& r : rows) {
+      if (!unique.empty() && unique.back().index == r.index) {
+        Row& u = unique.back();
+        for (Cell& c : r.cells) {
+          auto it = std::lower_bound(u.cells.begin(), u.cells.end(), c.column,
+                                     [](const Cell& x, std::uint32_t col) { return x.column < col; });
+          if (it != u.cells.end() && it->column == c.column) *it = std::move(c);
+          else u.cells.insert(it, std::move(c));
+        }
+        if (r.height > 0) u.height = r.height;
+      } else {
+        unique.push_back(std::move(r));
+      }
+    }
+    rows = std::move(unique);
+  }
+
+  // Merged ranges.
+  std::vector<CellRange>& merges = detail::WorksheetAccess::merges(ws);
+  for (pugi::xml_node m : child(root, "mergeCells").children()) {
+    if (!is(m, "mergeCell")) continue;
+    if (auto range = parseRangeReference(m.attribute("ref").value()))
+      if (range->firstRow != range->lastRow || range->firstColumn != range->lastColumn) merges.push_back(*range);
+  }
+
+  // Sheet settings.
+  if (pugi::xml_node views = child(root, "sheetViews")) {
+    if (pugi::xml_node view = child(views, "sheetView")) {
+      ws.showGridLines = boolAttr(view, "showGridLines", true);
+      if (pugi::xml_node pane = child(view, "pane")) {
+        std::string_view state = pane.attribute("state").value();
+        if (state == "frozen" || state == "frozenSplit") {
+          double ys = 0, xs = 0;
+          parseNumber(pane.attribute("ySplit").value(), ys);
+          parseNumber(pane.attribute("xSplit").value(), xs);
+          if (ys >= 0 && ys <= kMaxRows) ws.frozenRows = static_cast<std::uint32_t>(ys);
+          if (xs >= 0 && xs <= kMaxColumns) ws.frozenColumns = static_cast<std::uint32_t>(xs);
+        }
+      }
+    }
+  }
+  if (pugi::xml_node pr = child(root, "sheetPr"))
+    if (pugi::xml_node fit = child(pr, "pageSetUpPr")) ws.pageSetup.fitToPage = boolAttr(fit, "fitToPage", false);
+  if (pugi::xml_node ps = child(root, "pageSetup")) {
+    std::uint32_t v;
+    if (parseUnsigned(ps.attribute("paperSize").value(), v)) ws.pageSetup.paperSize = v;
+    std::string_view o = ps.attribute("orientation").value();
+    ws.pageSetup.orientation = o == "landscape" ? Orientation::Landscape
+                               : o == "portrait" ? Orientation::Portrait
+                                                 : Orientation::Default;
+    if (parseUnsigned(ps.attribute("fitToWidth").value(), v)) ws.pageSetup.fitToWidth = v;
+    if (parseUnsigned(ps.attribute("fitToHeight").value(), v)) ws.pageSetup.fitToHeight = v;
+  }
+  if (pugi::xml_node af = child(root, "autoFilter")) ws.autoFilter = parseRangeReference(af.attribute("ref").value());
+  auto& columns = detail::WorksheetAccess::columns(ws);
+  for (pugi::xml_node c : child(root, "cols").children()) {
+    if (!is(c, "col")) continue;
+    std::uint32_t first, last;
+    if (!parseUnsigned(c.attribute("min").value(), first) || !parseUnsigned(c.attribute("max").value(), last)) continue;
+    if (first == 0 || first > last || last > kMaxColumns) continue;
+    if (last - first > 256) last = first + 256;  // whole-sheet column ranges carry no per-column data we use
+    Column col;
+    double w = 0;
+    if (parseNumber(c.attribute("width").value(), w) && w > 0) col.width = w;
+    std::uint32_t xf;
+    if (parseUnsigned(c.attribute("style").value(), xf)) col.style = styleId(xf);
+    col.hidden = boolAttr(c, "hidden", false);
+    for (std::uint32_t i = first; i <= last; ++i) columns[i] = col;
+  }
+
+  // Hyperlinks and notes need the sheet's relationships.
+  pugi::xml_node links = child(root, "hyperlinks");
+  Relationships rels = ctx.relsOf(part);
+  for (pugi::xml_node h : links.children()) {
+    if (!is(h, "hyperlink")) continue;
+    auto range = parseRangeReference(h.attribute("ref").value());
+    if (!range) continue;
+    std::string target;
+    if (pugi::xml_attribute id = attribute(h, "id")) {
+      auto it = rels.find(id.value());
+      if (it != rels.end()) target = it->second.target;
+    }
+    std::string_view location = h.attribute("location").value();
+    if (!location.empty()) target += "#" + std::string(location);
+    if (target.empty()) continue;
+    auto first = std::lower_bound(rows.begin(), rows.end(), range->firstRow,
+                                  [](const Row& r, std::uint32_t i) { return r.index < i; });
+    for (auto r = first; r != rows.end() && r->index <= range->lastRow; ++r) {
+      for (Cell& c : r->cells) {
+        if (c.column < range->firstColumn || c.column > range->lastColumn || !hasValue(c.value)) continue;
+        if (std::holds_alternative<Hyperlink>(c.value)) continue;
+        c.value = CellValue{std::in_place_type<Hyperlink>, Hyperlink{displayText(c.value), target}};
+      }
+    }
+  }
+  for (const auto& [id, rel] : rels) {
+    if (rel.external || !typeIs(rel, "comments") || !ctx.zip.contains(rel.target)) continue;
+    std::string ctext = ctx.readPart(rel.target);
+    pugi::xml_document cdoc;
+    ctx.load(cdoc, ctext);
+    pugi::xml_node croot = cdoc.document_element();
+    std::vector<std::string> authors;
+    for (pugi::xml_node a : child(croot, "authors").children())
+      if (is(a, "author")) authors.emplace_back(a.child_value());
+    for (pugi::xml_node c : child(croot, "commentList").children()) {
+      if (!is(c, "comment")) continue;
+      auto pos = parseCellReference(c.attribute("ref").value());
+      if (!pos) continue;
+      std::uint32_t a = 0;
+      std::string author;
+      if (parseUnsigned(c.attribute("authorId").value(), a) && a < authors.size()) author = authors[a];
+      ws.setNote(pos->row, pos->column, joined(readStringItem(child(c, "text"))), author);
+    }
+  }
+}
+
+}  // namespace
+
+Workbook readWorkbook(std::span<const std::uint8_t> bytes, const ReadLimits& limits) {
+  if (bytes.size() >= 8 && bytes[0] == 0xD0 && bytes[1] == 0xCF && bytes[2] == 0x11 && bytes[3] == 0xE0)
+    fail("an OLE compound file (encrypted or legacy workbook)");
+  zip::Limits zl;
+  zl.maxEntrySize = limits.maxPartSize;
+  zl.maxTotalSize = limits.maxPackageSize;
+  zl.maxEntries = limits.maxEntries;
+  std::optional<zip::Reader> archive;
+  try {
+    archive.emplace(bytes, zl);
+  } catch (const zip::ZipError& e) {
+    fail(e.what());
+  }
+  Context ctx{*archive, limits, {}, {}, false, 0};
+
+  // The workbook part, found through the package relationships.
+  std::string workbookPart;
+  for (const auto& [id, rel] : ctx.relsOf(""))
+    if (!rel.external && typeIs(rel, "officeDocument")) workbookPart = rel.target;
+  if (workbookPart.empty() || !archive->contains(workbookPart)) workbookPart = "xl/workbook.xml";
+  if (!archive->contains(workbookPart)) fail("no workbook part");
+
+  std::string wbText = ctx.readPart(workbookPart);
+  pugi::xml_document wbDoc;
+  ctx.load(wbDoc, wbText);
+  pugi::xml_node wbRoot = wbDoc.document_element();
+  if (!is(wbRoot, "workbook")) fail("not a workbook part");
+  if (pugi::xml_node pr = child(wbRoot, "workbookPr")) ctx.date1904 = boolAttr(pr, "date1904", false);
+  Relationships wbRels = ctx.relsOf(workbookPart);
+
+  for (const auto& [id, rel] : wbRels) {
+    if (rel.external || !archive->contains(rel.target)) continue;
+    if (typeIs(rel, "sharedStrings")) {
+      std::string text = ctx.readPart(rel.target);
+      pugi::xml_document doc;
+      ctx.load(doc, text);
+      pugi::xml_node root = doc.document_element();
+      for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling())
+        if (is(si, "si")) ctx.sharedStrings.push_back(stringItemValue(readStringItem(si)));
+    } else if (typeIs(rel, "styles")) {
+      std::string text = ctx.readPart(rel.target);
+      pugi::xml_document doc;
+      ctx.load(doc, text);
+      ctx.styles = readStyles(doc);
+    }
+  }
+
+  Workbook wb;
+  pugi::xml_node sheets = child(wbRoot, "sheets");
+  std::vector<std::string> parts;
+  std::vector<std::int64_t> worksheetOfTab;  // tab position -> worksheet index, -1 for other sheets
+  for (pugi::xml_node s : sheets.children()) {
+    if (!is(s, "sheet")) continue;
+    pugi::xml_attribute rid = attribute(s, "id");
+    auto it = wbRels.find(rid.value());
+    worksheetOfTab.push_back(-1);
+    if (it == wbRels.end() || !typeIs(it->second, "worksheet")) continue;  // chart and dialog sheets
+    worksheetOfTab.back() = static_cast<std::int64_t>(wb.worksheets.size());
+    Worksheet& ws = wb.addWorksheet(s.attribute("name").value());
+    std::string_view state = s.attribute("state").value();
+    ws.setVisibility(state == "hidden"       ? SheetVisibility::Hidden
+                     : state == "veryHidden" ? SheetVisibility::VeryHidden
+                                             : SheetVisibility::Visible);
+    parts.push_back(it->second.target);
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) readSheet(ctx, wb.worksheets[i], parts[i]);
+
+  // Print areas (defined names local to a sheet, indexed by tab position among all sheets).
+  for (pugi::xml_node dn : child(wbRoot, "definedNames").children()) {
+    if (!is(dn, "definedName") || std::string_view(dn.attribute("name").value()) != "_xlnm.Print_Area") continue;
+    std::uint32_t local;
+    if (!parseUnsigned(dn.attribute("localSheetId").value(), local) || local >= worksheetOfTab.size() ||
+        worksheetOfTab[local] < 0)
+      continue;
+    std::string_view ref = dn.child_value();
+    auto bang = ref.rfind('!');
+    if (bang != std::string_view::npos) ref = ref.substr(bang + 1);
+    auto comma = ref.find(',');
+    if (comma != std::string_view::npos) ref = ref.substr(0, comma);
+    wb.worksheets[static_cast<std::size_t>(worksheetOfTab[local])].printArea = parseRangeReference(ref);
+  }
+
+  // Core properties.
+  for (const auto& [id, rel] : ctx.relsOf("")) {
+    if (rel.external || !typeIs(rel, "core-properties") || !archive->contains(rel.target)) continue;
+    std::string text = ctx.readPart(rel.target);
+    pugi::xml_document doc;
+    ctx.load(doc, text);
+    pugi::xml_node root = doc.document_element();
+    wb.properties.creator = child(root, "creator").child_value();
+    wb.properties.title = child(root, "title").child_value();
+  }
+  return wb;
+}
+
+}  // namespace velmora::ooxml

@@ -1,0 +1,222 @@
+#include "ooxml/xml_reader.hpp"
+
+#include <cstring>
+
+#include "velmora/text.hpp"
+
+namespace velmora::ooxml::xmlread {
+
+namespace {
+
+// Finds the deepest element nesting without building anything; stops early when the
+// bound is passed. Comments and similar constructs are skipped by their own delimiters.
+bool depthWithin(std::string_view s, std::uint32_t maxDepth) {
+  std::uint32_t depth = 0;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const void* lt = std::memchr(s.data() + i, '<', n - i);
+    if (!lt) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(lt) - s.data()) + 1;
+    if (i >= n) break;
+    char c = s[i];
+    if (c == '/') {
+      if (depth > 0) --depth;
+      continue;
+    }
+    if (c == '?' || c == '!') {
+      std::string_view close = "?>";
+      if (s.compare(i, 3, "!--") == 0) close = "-->";
+      else if (s.compare(i, 8, "![CDATA[") == 0) close = "]]>";
+      else if (c == '!') close = ">";
+      std::size_t e = s.find(close, i);
+      if (e == std::string_view::npos) return true;  // the parser reports the damage
+      i = e + close.size();
+      continue;
+    }
+    // A start tag: find its end, skipping quoted attribute values.
+    char quote = 0;
+    std::size_t j = i;
+    for (; j < n; ++j) {
+      char d = s[j];
+      if (quote) {
+        if (d == quote) quote = 0;
+      } else if (d == '"' || d == '\'') {
+        quote = d;
+      } else if (d == '>') {
+        break;
+      }
+    }
+    if (j >= n) return true;
+    if (s[j - 1] != '/' && ++depth > maxDepth) return false;
+    i = j + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+void parse(pugi::xml_document& doc, std::string& text, std::uint32_t maxDepth) {
+  if (!depthWithin(text, maxDepth)) throw ParseError{"XML nesting too deep"};
+  pugi::xml_parse_result r = doc.load_buffer_inplace(
+      text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+  if (!r) throw ParseError{std::string("malformed XML: ") + r.description()};
+}
+
+pugi::xml_node child(const pugi::xml_node& parent, std::string_view local) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+    if (is(c, local)) return c;
+  return {};
+}
+
+pugi::xml_attribute attribute(const pugi::xml_node& node, std::string_view local) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    std::string_view name = a.name();
+    auto colon = name.rfind(':');
+    if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) == local) {
+      if (colon != std::string_view::npos && name.substr(0, colon) == "xmlns") continue;
+      return a;
+    }
+  }
+  return {};
+}
+
+std::string decodeEscapes(std::string_view s) {
+  if (s.find("_x") == std::string_view::npos) return std::string(s);
+  auto hexValue = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  auto escapeAt = [&](std::size_t i) -> int {
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
+    int v = 0;
+    for (std::size_t k = 2; k < 6; ++k) {
+      int h = hexValue(s[i + k]);
+      if (h < 0) return -1;
+      v = v * 16 + h;
+    }
+    return v;
+  };
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    int v = escapeAt(i);
+    if (v < 0) {
+      out += s[i++];
+      continue;
+    }
+    i += 7;
+    char32_t cp = static_cast<char32_t>(v);
+    if (v >= 0xD800 && v <= 0xDBFF) {
+      int lo = escapeAt(i);
+      if (lo >= 0xDC00 && lo <= 0xDFFF) {
+        cp = 0x10000 + ((static_cast<char32_t>(v) - 0xD800) << 10) + (static_cast<char32_t>(lo) - 0xDC00);
+        i += 7;
+      } else {
+        cp = 0xFFFD;
+      }
+    } else if (v >= 0xDC00 && v <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    text::append(out, cp);
+  }
+  return out;
+}
+
+StringItem readStringItem(const pugi::xml_node& node) {
+  StringItem item;
+  bool sawRun = false;
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    std::string_view name = localName(c);
+    if (name == "t") {
+      item.runs.push_back(decodeEscapes(c.child_value()));
+    } else if (name == "r") {
+      sawRun = true;
+      std::string t;
+      for (pugi::xml_node rt = c.first_child(); rt; rt = rt.next_sibling())
+        if (is(rt, "t")) t += decodeEscapes(rt.child_value());
+      item.runs.push_back(std::move(t));
+    }
+    // rPh (phonetic runs) and phoneticPr carry no cell text.
+  }
+  item.rich = sawRun;
+  if (!sawRun && item.runs.size() > 1) {
+    std::string joined;
+    for (auto& r : item.runs) joined += r;
+    item.runs.assign(1, std::move(joined));
+  }
+  return item;
+}
+
+std::string relationshipsPartName(std::string_view part) {
+  auto slash = part.rfind('/');
+  std::string folder = slash == std::string_view::npos ? "" : std::string(part.substr(0, slash + 1));
+  std::string file(slash == std::string_view::npos ? part : part.substr(slash + 1));
+  return folder + "_rels/" + file + ".rels";
+}
+
+namespace {
+
+std::string resolve(std::string_view source, std::string_view target) {
+  std::vector<std::string> parts;
+  if (!target.empty() && target.front() == '/') {
+    target.remove_prefix(1);
+  } else {
+    auto slash = source.rfind('/');
+    std::string_view folder = slash == std::string_view::npos ? "" : source.substr(0, slash);
+    std::size_t start = 0;
+    while (start < folder.size()) {
+      auto e = folder.find('/', start);
+      if (e == std::string_view::npos) e = folder.size();
+      if (e > start) parts.emplace_back(folder.substr(start, e - start));
+      start = e + 1;
+    }
+  }
+  std::size_t start = 0;
+  while (start <= target.size()) {
+    auto e = target.find('/', start);
+    if (e == std::string_view::npos) e = target.size();
+    std::string_view seg = target.substr(start, e - start);
+    if (seg == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!seg.empty() && seg != ".") {
+      parts.emplace_back(seg);
+    }
+    start = e + 1;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += '/';
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+Relationships parseRelationships(pugi::xml_document& doc, std::string_view sourcePart) {
+  Relationships rels;
+  pugi::xml_node root = doc.document_element();
+  for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling()) {
+    if (!is(r, "Relationship")) continue;
+    Relationship rel;
+    rel.type = r.attribute("Type").value();
+    std::string_view mode = r.attribute("TargetMode").value();
+    rel.external = mode == "External";
+    std::string_view target = r.attribute("Target").value();
+    rel.target = rel.external ? std::string(target) : resolve(sourcePart, target);
+    rels.emplace(r.attribute("Id").value(), std::move(rel));
+  }
+  return rels;
+}
+
+bool typeIs(const Relationship& r, std::string_view suffix) {
+  std::string_view t = r.type;
+  return t.size() > suffix.size() && t.substr(t.size() - suffix.size()) == suffix &&
+         t[t.size() - suffix.size() - 1] == '/';
+}
+
+}  // namespace velmora::ooxml::xmlread
