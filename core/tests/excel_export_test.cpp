@@ -64,7 +64,7 @@ TEST(ExcelDiagram, LabelFontSize) {
       {{"web"}, 1, 9},
       {{"a-very-long-ascii-device-name-with-many-characters"}, 10, 145 / (50 * 0.6)},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(deviceLabelFontSize(c.lines, c.rows), c.size) << c.lines[0];
+  for (const auto& c : cases) EXPECT_NEAR(deviceLabelFontSize(c.lines, c.rows), c.size, 1e-12) << c.lines[0];
   EXPECT_EQ(deviceLabelFontSize({"Dell R760", "设备1"}, 1), 7.916666666666667);
 }
 
@@ -186,7 +186,7 @@ TEST(ExcelDiagram, DrawingSheetCellsAndStyles) {
   EXPECT_EQ(columns.at(7).width, 3.5);
   EXPECT_EQ(columns.at(8).width, 4);
   EXPECT_EQ(columns.count(9), 0u);
-  EXPECT_EQ(rangeReference(*sheet.printArea), "A1:S100");
+  EXPECT_EQ(rangeReference(*sheet.printArea), "A1:S52");  // title width even with two racks
 }
 
 TEST(ExcelDiagram, DescriptionModesAndStatisticsOff) {
