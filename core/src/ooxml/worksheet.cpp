@@ -350,6 +350,10 @@ const CellStyle& Worksheet::styleAt(std::uint32_t row, std::uint32_t column) con
   return style(c ? c->style : 0);
 }
 
+const std::vector<CellRange>& detail::WorksheetAccess::effectiveMerges(const Worksheet& w) {
+  return w.mergeIndex().ranges;
+}
+
 Worksheet& Workbook::addWorksheet(std::string name) {
   worksheets.emplace_back(std::move(name));
   return worksheets.back();

@@ -19,6 +19,8 @@ struct WorksheetAccess {
   static std::vector<CellStyle>& styles(Worksheet& w) { return w.styles_; }
   static std::map<std::uint32_t, Column>& columns(Worksheet& w) { return w.columns_; }
   static std::vector<Note>& notes(Worksheet& w) { return w.notes_; }
+  // The merged ranges the read accessors use: overlapping ranges removed.
+  static const std::vector<CellRange>& effectiveMerges(const Worksheet& w);
 };
 
 }  // namespace velmora::ooxml::detail
