@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+int runCheck(int argc, char** argv);
+
 namespace velmora::cli {
 int exportCommand(int argc, char** argv);
 int templateCommand(int argc, char** argv);
@@ -18,7 +20,10 @@ struct Command {
   const char* help;
 };
 
+int checkCommand(int argc, char** argv) { return runCheck(argc - 2, argv + 2); }
+
 const Command commands[] = {
+    {"check", checkCommand, "FILE [--lang L] [--settings FILE.json] [--max-u N] [--per-row N] [--json]"},
     {"export", velmora::cli::exportCommand, "FILE --format xlsx|docx|png -o OUT [--lang L] [--settings FILE.json]"},
     {"template", velmora::cli::templateCommand, "--lang zh-CN|zh-TW|en -o OUT"},
     {"table", velmora::cli::tableCommand, "FILE [--lang L]   print the device table as JSON"},

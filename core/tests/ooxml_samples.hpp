@@ -3,6 +3,7 @@
 // LibreOffice, openpyxl and python-docx.
 #pragma once
 
+#include "velmora/ooxml/document.hpp"
 #include "velmora/ooxml/worksheet.hpp"
 
 namespace ooxml_test {
@@ -78,6 +79,76 @@ inline velmora::ooxml::Workbook sampleWorkbook() {
     t.setRowHeight(r, 24);
   }
   return wb;
+}
+
+// Three rack-like sections: a title, a table with a spanning header row, rows that cannot
+// split, a vertically merged three-row cell, and a legend paragraph.
+inline velmora::ooxml::docx::Document sampleDocument() {
+  using namespace velmora::ooxml::docx;
+  Document doc;
+  doc.properties.creator = "Velmora";
+  doc.properties.title = "机房机柜图";
+  const RunFonts yahei = RunFonts::all("Microsoft YaHei");
+  auto para = [&](std::string text, std::uint32_t size, bool bold, std::string color, std::uint32_t line) {
+    Paragraph p;
+    p.alignment = ParagraphAlignment::Center;
+    p.spacingBefore = 0;
+    p.spacingAfter = 0;
+    p.line = line;
+    p.lineRule = LineRule::Exact;
+    p.runs.push_back(Run{std::move(text), yahei, size, bold, std::move(color)});
+    return p;
+  };
+  const CellBorders borders = CellBorders::all(BorderLine{"single", 4, "D9E2EC"});
+  auto cell = [&](std::uint32_t width, std::string fill, std::vector<Paragraph> paragraphs, VerticalMerge merge) {
+    TableCell c;
+    c.width = width;
+    c.shading = std::move(fill);
+    c.borders = borders;
+    c.margins = CellMargins{0, 0, 25, 25};
+    c.verticalAlignment = CellVerticalAlignment::Center;
+    c.verticalMerge = merge;
+    c.paragraphs = std::move(paragraphs);
+    return c;
+  };
+  for (int rack = 1; rack <= 3; ++rack) {
+    Section s;
+    s.margins = PageMargins{500, 500, 900, 900, 720, 720, 0};
+    s.type = rack == 1 ? SectionType::Default : SectionType::NextPage;
+    Paragraph title;
+    title.spacingAfter = 70;
+    title.runs.push_back(Run{"机房机柜图", yahei, 28, true, "000000"});
+    s.blocks.emplace_back(title);
+    Table t;
+    t.width = 10000;
+    t.fixedLayout = true;
+    t.grid = {500, 9000, 500};
+    TableRow header{true, 280, HeightRule::AtLeast, {}};
+    TableCell h = cell(10000, "1B2C47", {para("Rack " + std::to_string(rack), 20, true, "FFFFFF", 240)}, VerticalMerge::None);
+    h.gridSpan = 3;
+    h.margins.reset();
+    header.cells.push_back(h);
+    t.rows.push_back(header);
+    for (int u = 5; u >= 1; --u) {
+      TableRow row{true, 250, HeightRule::AtLeast, {}};
+      row.cells.push_back(cell(500, "F1F5F9", {para(std::to_string(u), 14, false, "64748B", 168)}, VerticalMerge::None));
+      if (u == 4)
+        row.cells.push_back(cell(9000, "4F75DB", {para("Dell R760", 10, true, "FFFFFF", 120), para("web-01", 10, true, "FFFFFF", 120)}, VerticalMerge::Restart));
+      else if (u == 3 || u == 2)
+        row.cells.push_back(cell(9000, "4F75DB", {para("", 15, true, "FFFFFF", 180)}, VerticalMerge::Continue));
+      else
+        row.cells.push_back(cell(9000, "F8FAFC", {para("", 15, false, "1B2940", 180)}, VerticalMerge::None));
+      row.cells.push_back(cell(500, "F1F5F9", {para(std::to_string(u), 14, false, "64748B", 168)}, VerticalMerge::None));
+      t.rows.push_back(row);
+    }
+    s.blocks.emplace_back(t);
+    Paragraph legend;
+    legend.spacingBefore = 120;
+    legend.runs.push_back(Run{"■ 服务器    ", yahei, 16, false, "4F75DB"});
+    s.blocks.emplace_back(legend);
+    doc.sections.push_back(std::move(s));
+  }
+  return doc;
 }
 
 }  // namespace ooxml_test

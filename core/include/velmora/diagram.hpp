@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "velmora/json.hpp"
+
 namespace velmora {
 
 // The failure of an operation that refused user input. `issues` holds every problem
@@ -53,5 +55,15 @@ struct DiagramData {
 
 // Builds racks and types from devices in sheet order.
 DiagramData makeDiagramData(std::vector<Device> devices);
+
+// A device as a JSON object with its nine fields in order (type, name, rack, start, end,
+// description, model, serial, sourceRow), and back. Reading is lenient: a missing or
+// mistyped text field reads as empty text, a missing or non-integer number as 0.
+Json deviceToJson(const Device& device);
+Device deviceFromJson(const Json& value);
+// {"devices": [...], "racks": [{"name", "devices"}], "types": [...]}, and back (racks and
+// types are derived again from the devices).
+Json diagramDataToJson(const DiagramData& data);
+DiagramData diagramDataFromJson(const Json& value);
 
 }  // namespace velmora

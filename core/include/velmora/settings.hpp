@@ -13,12 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "velmora/json.hpp"
 
 namespace velmora {
-
-// JSON value with insertion-ordered objects (stored records keep their field order).
-using Json = nlohmann::ordered_json;
 
 struct CustomType {
   std::string name;
