@@ -1,6 +1,8 @@
 // The Excel drawing workbook as a model: layout, cells, styles, merges and notes.
 #include <gtest/gtest.h>
 
+#include "sheet_test_support.hpp"
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 
 using namespace velmora;
 using namespace velmora::ooxml;
+using sheet_test::hasMerge;
+using sheet_test::text;
 using velmora::exports::buildExcelDiagram;
 using velmora::exports::deviceLabelFontSize;
 
@@ -39,16 +43,6 @@ DiagramData grid(int racks, int types) {
   return makeDiagramData(std::move(devices));
 }
 
-std::string text(const Worksheet& s, std::uint32_t r, std::uint32_t c) {
-  const CellValue& v = s.valueAt(r, c);
-  return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string("<not text>");
-}
-
-bool hasMerge(const Worksheet& s, const CellRange& range) {
-  for (const CellRange& m : s.mergedRanges())
-    if (m == range) return true;
-  return false;
-}
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The template workbooks: their cells as written and read back, and their import.
 #include <gtest/gtest.h>
 
+#include "sheet_test_support.hpp"
+
 #include <string>
 #include <vector>
 
@@ -12,21 +14,8 @@
 
 using namespace velmora;
 using namespace velmora::ooxml;
-
-namespace {
-
-std::string text(const Worksheet& s, std::uint32_t r, std::uint32_t c) {
-  const CellValue& v = s.valueAt(r, c);
-  return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string("<not text>");
-}
-
-bool hasMerge(const Worksheet& s, const CellRange& range) {
-  for (const CellRange& m : s.mergedRanges())
-    if (m == range) return true;
-  return false;
-}
-
-}  // namespace
+using sheet_test::hasMerge;
+using sheet_test::text;
 
 TEST(TemplateWorkbooks, ImportWithDefaultSettings) {
   for (std::string_view lang : supportedLanguages) {
