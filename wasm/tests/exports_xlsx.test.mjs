@@ -33,6 +33,15 @@ test('templates read back as tables with the headings of a new table', async () 
     assert.equal(table.rows.length, 14);
   }
   assert.equal(await core.templateFileName('en'), 'example-en.xlsx');
+
+  // Imported unchanged with the default settings: 14 devices in 8 racks, and the diagram
+  // the reader yields goes straight into the drawing workbook.
+  const defaults = await core.defaultSettings();
+  const data = await core.readDeviceList(await core.templateWorkbook('zh-TW'), defaults);
+  assert.equal(data.devices.length, 14);
+  assert.equal(data.racks.length, 8);
+  const xlsx = await core.generateExcelDiagram(data, defaults);
+  assert.deepEqual((await core.readDeviceTable(xlsx)).headers.slice(0, 2), ['机房机柜图', '机房机柜图']);
 });
 
 test('a written table yields bytes and the diagram; its faults come back as InputError', async () => {
