@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Device list benchmark: readDeviceList (load and validate) on a generated 10,000-row list,
-# natively and in WebAssembly under node, beside exceljs, SheetJS and openpyxl loading the
+# natively and in WebAssembly under node and in headless Chromium, beside exceljs, SheetJS and openpyxl loading the
 # same file. The list and the peer harness are the workbook layer's (bench/ooxml).
 # Needs the native build (bench/run.sh makes it); uses build/wasm when it exists.
 # Prints median wall and processor time (the fairer figure on a shared machine).
@@ -17,6 +17,9 @@ build/native/bench/devicelist/bench_devicelist "$list"
 core=build/wasm/wasm/velmora-core.mjs
 if [ -f "$core" ]; then
   /usr/bin/node --no-experimental-fetch bench/devicelist/wasm.mjs "$list" "$here/$core"
+  if [ -d node_modules/playwright-core ] && [ -x /usr/bin/chromium ]; then
+    /usr/bin/node bench/devicelist/chromium.mjs "$list" "$here/$core"
+  fi
 else
   echo "(no WebAssembly build: make wasm)"
 fi
