@@ -43,3 +43,35 @@ export async function version() {
 export async function numberToText(value) {
   return (await loadCore()).numberToText(Number(value));
 }
+
+// ── Word document, PNG image and the rack preview fragment ──
+
+/** The HTML fragment of the rack diagram; the empty text when no data is held. */
+export async function buildPreviewMarkup(data, settings) {
+  if (!data) return '';
+  const core = await loadCore();
+  return unwrap(core.buildPreviewMarkup(JSON.stringify(data), JSON.stringify(settings)));
+}
+
+/** `&`, `<`, `>`, `"` and `'` as entities. */
+export async function escapeHtml(text) {
+  return (await loadCore()).escapeHtml(String(text));
+}
+
+/**
+ * The PNG image of the diagram, drawn by the core on a page surface (see png-canvas.js):
+ * an object with open(pixelWidth, pixelHeight, scale) → boolean, fillRect, strokeRect,
+ * fillText, measureText and an asynchronous encodePng() → Uint8Array or null.
+ */
+export async function generatePngDiagram(data, settings, surface) {
+  const core = await loadCore();
+  const drawn = unwrap(core.drawPngDiagram(JSON.stringify(data), JSON.stringify(settings), surface));
+  let bytes = null;
+  try {
+    bytes = await surface.encodePng();
+  } catch {
+    bytes = null;
+  }
+  if (!bytes || bytes.length === 0) throw new Error(drawn.encodeFailedMessage);
+  return bytes;
+}
