@@ -1,112 +1,47 @@
 // velmora export FILE --format xlsx|docx|png -o OUT [--lang L] [--settings FILE.json]
-#include "export.hpp"
-
+//
+// Reads and validates the device list, produces the file in the chosen format and writes
+// exactly the named output file. An invalid list prints the reader's issues, writes
+// nothing and exits with status 1.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "export_doc.hpp"
+#include "command_support.hpp"
 #include "velmora/devicelist.hpp"
-#include "velmora/i18n.hpp"
-#include "velmora/settings.hpp"
+#include "velmora/exports/excel.hpp"
+
+// The Word and PNG formats are produced in export_doc.cpp (isDocFormat / exportDoc).
+#if __has_include("export_doc.hpp")
+#include "export_doc.hpp"
+#define VELMORA_CLI_DOC_FORMATS 1
+#endif
 
 namespace velmora::cli {
 
 namespace {
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+std::vector<std::uint8_t> produce(const std::string& format, const DiagramData& data, const Settings& settings) {
+  if (format == "xlsx") return exports::generateExcelDiagram(data, settings);
+#ifdef VELMORA_CLI_DOC_FORMATS
+  if (isDocFormat(format)) return exportDoc(format, data, settings);
+#endif
+  throw UsageError("unknown format " + format);
 }
 
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
-}
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: velmora export FILE --format xlsx|docx|png -o OUT [--lang zh-CN|zh-TW|en] "
-               "[--settings FILE.json]\n");
-  return 2;
+int exportBody(int argc, char** argv) {
+  Arguments args = parseArguments(argc, argv, 2, {"format", "output", "lang", "settings"});
+  if (args.positional.size() != 1) throw UsageError("expected one device list file");
+  const std::string format = args.required("format");
+  const std::string output = args.required("output");
+  const Settings settings = commandSettings(args);
+  const std::vector<std::uint8_t> bytes = readFileBytes(args.positional[0]);
+  const DiagramData data = readDeviceList(bytes, settings);
+  writeFileBytes(output, produce(format, data, settings));
+  return 0;
 }
 
 }  // namespace
 
-int runExport(int argc, char** argv) {
-  std::string input, format, output, language, settingsPath;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
-      return true;
-    };
-    if (arg == "--format") {
-      if (!value(format)) return usage();
-    } else if (arg == "-o" || arg == "--output") {
-      if (!value(output)) return usage();
-    } else if (arg == "--lang") {
-      if (!value(language)) return usage();
-    } else if (arg == "--settings") {
-      if (!value(settingsPath)) return usage();
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "velmora export: unknown option %s\n", arg.c_str());
-      return usage();
-    } else if (input.empty()) {
-      input = arg;
-    } else {
-      return usage();
-    }
-  }
-  if (input.empty() || output.empty() || format.empty()) return usage();
-  if (!isDocFormat(format)) {
-    std::fprintf(stderr, "velmora export: unsupported format %s\n", format.c_str());
-    return usage();
-  }
-
-  // The settings file reads like a stored settings record: missing fields take their defaults.
-  Settings settings = defaultSettings();
-  if (!settingsPath.empty()) {
-    std::vector<std::uint8_t> text;
-    if (!readFile(settingsPath, text)) {
-      std::fprintf(stderr, "velmora export: cannot read %s\n", settingsPath.c_str());
-      return 1;
-    }
-    settings = loadSettings(std::string(text.begin(), text.end()));
-  }
-  if (!language.empty()) settings.language = std::string(normalizeLanguage(language));
-  const std::string_view lang = settings.languageCode();
-
-  std::vector<std::uint8_t> bytes;
-  if (!readFile(input, bytes)) {
-    std::fprintf(stderr, "velmora export: cannot read %s\n", input.c_str());
-    return 1;
-  }
-  try {
-    const DiagramData data = readDeviceList(bytes, settings);
-    const std::vector<std::uint8_t> file = exportDoc(format, data, settings);
-    if (!writeFile(output, file)) {
-      std::fprintf(stderr, "%s\n",
-                   translate("导出失败：{error}", lang, {{"error", "cannot write " + output}}).c_str());
-      return 1;
-    }
-    return 0;
-  } catch (const InputError& e) {
-    for (const auto& issue : e.issues()) std::fprintf(stderr, "%s\n", issue.c_str());
-    return 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", translate("导出失败：{error}", lang, {{"error", e.what()}}).c_str());
-    return 1;
-  }
-}
+int exportCommand(int argc, char** argv) { return runCommand("export", exportBody, argc, argv); }
 
 }  // namespace velmora::cli

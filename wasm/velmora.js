@@ -74,4 +74,45 @@ export async function generatePngDiagram(data, settings, surface) {
   }
   if (!bytes || bytes.length === 0) throw new Error(drawn.encodeFailedMessage);
   return bytes;
+
+// ---- Device table form, Excel drawing workbook, template workbooks
+
+function jsonOf(value) {
+  return JSON.stringify(value ?? null);
+}
+
+/** A blank device table `{sourceSheetName, headers, rows}` in the language. */
+export async function newDeviceTable(language = 'zh-CN') {
+  return JSON.parse((await loadCore()).newDeviceTable(String(language ?? '')));
+}
+
+/** The device sheet (or else the first sheet) of workbook bytes as a device table; throws InputError. */
+export async function readDeviceTable(bytes, language = 'zh-CN') {
+  return JSON.parse(unwrap((await loadCore()).readDeviceTable(toBytes(bytes), String(language ?? ''))));
+}
+
+/** Writes a device table as a validated workbook: `{bytes, data}`; throws InputError. */
+export async function writeDeviceTable(table, settings) {
+  const result = unwrap((await loadCore()).writeDeviceTable(jsonOf(table), jsonOf(settings)));
+  return { bytes: result.bytes, data: JSON.parse(result.data) };
+}
+
+/** The bytes of the Excel drawing workbook; throws InputError for invalid settings. */
+export async function generateExcelDiagram(data, settings) {
+  return unwrap((await loadCore()).generateExcelDiagram(jsonOf(data), jsonOf(settings)));
+}
+
+/** The template workbook of a language, and its file name. */
+export async function templateWorkbook(language) {
+  return unwrap((await loadCore()).templateWorkbook(String(language ?? '')));
+}
+export async function templateFileName(language) {
+  return (await loadCore()).templateFileName(String(language ?? ''));
+}
+
+function toBytes(bytes) {
+  if (bytes instanceof Uint8Array) return bytes;
+  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  return Uint8Array.from(bytes ?? []);
 }

@@ -1,0 +1,112 @@
+// The table form, the Excel drawing workbook and the template workbooks for the pages.
+//
+// Records cross as JSON text (the facade stringifies and parses); bytes cross as
+// Uint8Array. Results are {ok: true, value} or {ok: false, issues} / {ok: false, error},
+// which the facade turns into values or thrown errors.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "velmora/device_table.hpp"
+#include "velmora/exports/excel.hpp"
+#include "velmora/templates.hpp"
+
+using emscripten::val;
+
+namespace {
+
+std::vector<std::uint8_t> bytesFrom(const val& array) {
+  const std::size_t n = array["length"].as<std::size_t>();
+  std::vector<std::uint8_t> out(n);
+  if (n) val(emscripten::typed_memory_view(n, out.data())).call<void>("set", array);
+  return out;
+}
+
+// A copy outside the WebAssembly heap (a view into the heap dies when memory grows).
+val bytesTo(const std::vector<std::uint8_t>& bytes) {
+  val out = val::global("Uint8Array").new_(bytes.size());
+  if (!bytes.empty()) out.call<void>("set", val(emscripten::typed_memory_view(bytes.size(), bytes.data())));
+  return out;
+}
+
+val ok(val value) {
+  val r = val::object();
+  r.set("ok", true);
+  r.set("value", value);
+  return r;
+}
+
+template <typename F>
+val guarded(F&& f) {
+  val r = val::object();
+  try {
+    return ok(f());
+  } catch (const velmora::InputError& e) {
+    val issues = val::array();
+    for (const std::string& issue : e.issues()) issues.call<void>("push", issue);
+    r.set("ok", false);
+    r.set("issues", issues);
+  } catch (const std::exception& e) {
+    r.set("ok", false);
+    r.set("error", std::string(e.what()));
+  }
+  return r;
+}
+
+velmora::Json parseJson(const std::string& text) {
+  if (!velmora::Json::accept(text)) throw std::invalid_argument("invalid JSON");
+  return velmora::Json::parse(text);
+}
+
+velmora::Settings settingsFrom(const std::string& json) { return velmora::settingsFromJson(parseJson(json)); }
+
+std::string jsonText(const velmora::Json& j) { return j.dump(-1, ' ', false, velmora::Json::error_handler_t::replace); }
+
+val generateExcelDiagram(const std::string& dataJson, const std::string& settingsJson) {
+  return guarded([&] {
+    return bytesTo(velmora::exports::generateExcelDiagram(velmora::diagramDataFromJson(parseJson(dataJson)),
+                                                          settingsFrom(settingsJson)));
+  });
+}
+
+val templateWorkbook(const std::string& language) {
+  return guarded([&] { return bytesTo(velmora::templateWorkbook(language)); });
+}
+
+std::string templateFileName(const std::string& language) {
+  return std::string(velmora::templateFileName(language));
+}
+
+std::string newDeviceTable(const std::string& language) {
+  return jsonText(velmora::deviceTableToJson(velmora::newDeviceTable(language)));
+}
+
+val readDeviceTable(const val& bytes, const std::string& language) {
+  std::vector<std::uint8_t> data = bytesFrom(bytes);
+  return guarded([&] { return val(jsonText(velmora::deviceTableToJson(velmora::readDeviceTable(data, language)))); });
+}
+
+val writeDeviceTable(const std::string& tableJson, const std::string& settingsJson) {
+  return guarded([&] {
+    velmora::WrittenDeviceTable written = velmora::writeDeviceTable(parseJson(tableJson), settingsFrom(settingsJson));
+    val out = val::object();
+    out.set("bytes", bytesTo(written.bytes));
+    out.set("data", jsonText(velmora::diagramDataToJson(written.data)));
+    return out;
+  });
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(velmora_exports_xlsx) {
+  emscripten::function("generateExcelDiagram", &generateExcelDiagram);
+  emscripten::function("templateWorkbook", &templateWorkbook);
+  emscripten::function("templateFileName", &templateFileName);
+  emscripten::function("newDeviceTable", &newDeviceTable);
+  emscripten::function("readDeviceTable", &readDeviceTable);
+  emscripten::function("writeDeviceTable", &writeDeviceTable);
+}
