@@ -1,0 +1,121 @@
+// The page's channel to the desktop shell: sends requests, matches replies, hands
+// events to their listeners. The wire protocol is described in host/BRIDGE.md.
+
+const hub = typeof window !== 'undefined' ? window.__velmoraShell : undefined;
+
+/** True inside the desktop shell (the host set up the channel before the page ran). */
+export const inShell = Boolean(hub);
+
+/** The label of the window this page runs in ("main", "rack-editor-…"), or null. */
+export const currentLabel = hub ? hub.label : null;
+
+let nextId = 1;
+const pending = new Map(); // request id → { resolve, reject, onValue }
+const listeners = new Map(); // listener id → handler
+let dropHandler = null;
+
+function receive(message) {
+  if (message.kind === 'reply') {
+    const request = pending.get(message.id);
+    if (!request) return;
+    pending.delete(message.id);
+    if (message.ok) {
+      request.onValue?.(message.value);
+      request.resolve(message.value);
+    } else {
+      request.reject(message.error);
+    }
+  } else if (message.kind === 'event') {
+    const event = { event: message.event, payload: message.payload, target: message.target ?? null };
+    for (const id of message.listeners) {
+      const handler = listeners.get(id);
+      if (handler) {
+        try {
+          handler(event);
+        } catch (error) {
+          console.error(error);
+        }
+      }
+    }
+  } else if (message.kind === 'drop') {
+    dropHandler?.(message);
+  }
+}
+
+if (hub) hub.connect(receive);
+
+function isByteArray(value) {
+  if (value instanceof Uint8Array || value instanceof ArrayBuffer) return true;
+  if (!Array.isArray(value) || value.length === 0) return false;
+  for (let i = 0; i < value.length; i++) {
+    const v = value[i];
+    if (!Number.isInteger(v) || v < 0 || v > 255) return false;
+  }
+  return true;
+}
+
+function toBase64(value) {
+  const bytes =
+    value instanceof Uint8Array ? value : value instanceof ArrayBuffer ? new Uint8Array(value) : Uint8Array.from(value);
+  let text = '';
+  const chunk = 0x8000;
+  for (let i = 0; i < bytes.length; i += chunk) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + chunk));
+  }
+  return btoa(text);
+}
+
+/**
+ * Sends one request to the shell. Resolves with the reply's value; rejects with the
+ * reply's error text.
+ */
+export function request(op, fields = {}, onValue) {
+  if (!hub) return Promise.reject('not running in the desktop shell');
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    pending.set(id, { resolve, reject, onValue });
+    try {
+      hub.post(JSON.stringify({ id, op, ...fields }));
+    } catch (error) {
+      pending.delete(id);
+      reject(String(error?.message ?? error));
+    }
+  });
+}
+
+/**
+ * Calls a host command with one object of named arguments. Resolves with the command's
+ * JSON value; rejects with its error text. Byte arrays (arrays of integers 0–255, or a
+ * Uint8Array) travel as base64 outside the JSON text and reach the command as the same
+ * array of bytes.
+ */
+export function invoke(cmd, args = {}) {
+  let plain = args;
+  let binary;
+  if (args && typeof args === 'object' && !Array.isArray(args)) {
+    plain = {};
+    for (const [key, value] of Object.entries(args)) {
+      if (isByteArray(value)) {
+        binary ??= {};
+        binary[key] = toBase64(value);
+      } else {
+        plain[key] = value;
+      }
+    }
+  }
+  return request('invoke', binary ? { cmd, args: plain, binary } : { cmd, args: plain });
+}
+
+/** Registers a handler for an event, as the listener `id` (used by event.js). */
+export function addListener(id, handler) {
+  listeners.set(id, handler);
+}
+
+export function removeListener(id) {
+  listeners.delete(id);
+}
+
+/** Receives files the shell captured from a drop on this window (used by drop.js). */
+export function onShellDrop(handler) {
+  dropHandler = handler;
+}
