@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the pages: copies the WebAssembly core (from the wasm build) and its facade into
-# frontend/src/core/, then runs Vite into frontend/dist. Usage: scripts/build-pages.sh [wasm-build-dir]
+# frontend/src/core/, writes the template workbooks into frontend/templates/, then runs Vite into frontend/dist. Usage: scripts/build-pages.sh [wasm-build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 wasm_build=${1:-$here/build/wasm}
@@ -11,5 +11,7 @@ for f in velmora-core.mjs velmora-core.wasm; do
   cp "$wasm_build/wasm/$f" "$core/$f"
 done
 cp "$here"/wasm/*.js "$core/"
+# The template workbooks, written by the core itself, are page resources of the build.
+node --no-experimental-fetch "$here/scripts/make-templates.mjs" "$core" "$here/frontend/templates"
 cd "$here"
 npx vite build --config frontend/vite.config.js --logLevel error
