@@ -1,5 +1,6 @@
 // The device sheet rules: heading row, required columns, row checks, rack occupancy.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -120,16 +121,13 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
     if (!columns.contains(std::string(required))) add("第 1 行：缺少必填列“{name}”。", {{"name", heading(required)}});
   if (!issues.empty()) throw InputError(std::move(issues));
 
-  auto columnOf = [&](std::string_view canonical) -> std::uint32_t {
-    auto it = columns.find(std::string(canonical));
-    return it == columns.end() ? 0 : it->second;
-  };
-  const std::uint32_t typeCol = columnOf("设备类型"), nameCol = columnOf("设备名称"), rackCol = columnOf("机柜名称"),
-                      startCol = columnOf("开始U位"), endCol = columnOf("结束U位"), modelCol = columnOf("型号"),
-                      serialCol = columnOf("序列号"), descCol = columnOf("设备说明");
-  auto read = [&](std::uint32_t row, std::uint32_t column) -> std::string {
-    return column ? cellText(sheet->valueAt(row, column)) : std::string();
-  };
+  // The eight columns read from each row, in this slot order.
+  enum Slot { kType, kName, kRack, kStart, kEnd, kModel, kSerial, kDescription, kSlots };
+  constexpr std::string_view kSlotColumns[kSlots] = {"设备类型", "设备名称", "机柜名称", "开始U位",
+                                                     "结束U位",  "型号",     "序列号",   "设备说明"};
+  std::array<std::uint32_t, kSlots> slotColumn{};
+  for (int i = 0; i < kSlots; ++i)
+    if (auto it = columns.find(std::string(kSlotColumns[i])); it != columns.end()) slotColumn[i] = it->second;
 
   const std::uint32_t rowCount = sheet->rowCount();
   const std::uint32_t lastRow = std::min<std::uint32_t>(rowCount, maxDeviceRows + 1);
@@ -138,20 +136,27 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   const std::string typeName = heading("设备类型"), nameName = heading("设备名称"), rackName = heading("机柜名称"),
                     startName = heading("开始U位"), endName = heading("结束U位");
   const std::string uText = text::numberToText(maxU);
+  static const CellValue kNoValue{};
 
   std::vector<Device> devices;
   std::unordered_map<std::string, Occupancy> racks;
   for (std::uint32_t r = 2; r <= lastRow; ++r) {
+    // One pass over the row's cells: the blank test and the values of the read columns.
+    std::array<const CellValue*, kSlots> slot;
+    slot.fill(&kNoValue);
     bool blank = true;
-    sheet->forEachValue(r, [&](std::uint32_t, const CellValue& value) {
-      blank = cellText(value).empty();
-      return blank;
+    sheet->forEachValue(r, [&](std::uint32_t column, const CellValue& value) {
+      if (blank && !cellText(value).empty()) blank = false;
+      for (int i = 0; i < kSlots; ++i)
+        if (slotColumn[i] == column) slot[i] = &value;
+      return true;
     });
     if (blank) continue;
+    auto read = [&](Slot i) { return cellText(*slot[i]); };
 
-    std::string type = read(r, typeCol), name = read(r, nameCol), rack = read(r, rackCol);
-    const auto start = parseUPosition(sheet->valueAt(r, startCol));
-    const auto end = parseUPosition(sheet->valueAt(r, endCol));
+    std::string type = read(kType), name = read(kName), rack = read(kRack);
+    const auto start = parseUPosition(*slot[kStart]);
+    const auto end = parseUPosition(*slot[kEnd]);
     if (type.empty()) add("第 {row} 行：{name}不能为空。", {{"row", r}, {"name", typeName}});
     if (name.empty()) add("第 {row} 行：{name}不能为空。", {{"row", r}, {"name", nameName}});
     if (rack.empty()) add("第 {row} 行：{name}不能为空。", {{"row", r}, {"name", rackName}});
@@ -185,9 +190,9 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
       d.rack = std::move(rack);
       d.start = static_cast<int>(*start);
       d.end = static_cast<int>(*end);
-      d.description = read(r, descCol);
-      d.model = read(r, modelCol);
-      d.serial = read(r, serialCol);
+      d.description = read(kDescription);
+      d.model = read(kModel);
+      d.serial = read(kSerial);
       d.sourceRow = static_cast<int>(r);
       devices.push_back(std::move(d));
     }
