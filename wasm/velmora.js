@@ -74,6 +74,7 @@ export async function generatePngDiagram(data, settings, surface) {
   }
   if (!bytes || bytes.length === 0) throw new Error(drawn.encodeFailedMessage);
   return bytes;
+}
 
 // ---- Device table form, Excel drawing workbook, template workbooks
 
@@ -115,6 +116,7 @@ function toBytes(bytes) {
   if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
   if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   return Uint8Array.from(bytes ?? []);
+}
 
 // ---- Device list core: languages and messages, settings, the device list reader,
 // colours and labels. Records travel as JSON text, so a settings record reaches the core
