@@ -90,7 +90,7 @@ describe('importing', () => {
       const issues = await page.$$eval('.issue-list li', (items) => items.map((li) => li.textContent));
       assert.equal(issues.length, 1, c.name);
       if (c.issue) assert.equal(issues[0], c.issue, c.name);
-      else assert.ok(!issues[0].includes('20 MB') && !issues[0].includes('.xlsx 格式'), `${c.name}: ${issues[0]}`);
+      else assert.ok(!cases.some((other) => other.issue === issues[0]), `${c.name}: ${issues[0]}`);
       assert.equal(await page.textContent('#fileSummary strong'), c.name);
     }
     // After a language switch the held name failure is shown in the new language.
