@@ -1,7 +1,7 @@
 // The Word document, the PNG image and the rack preview fragment for the pages.
 //
-// Records arrive as JSON texts (the facade stringifies them once), which the core reads
-// far faster than property by property through embind. Results come back as
+// The settings record arrives as its JSON text and the diagram data packed into one text
+// by the facade (see unpackDiagram). Results come back as
 // {ok: true, value} or {ok: false, issues} / {ok: false, error}; the facade throws.
 //
 // The PNG is drawn by the core on a surface object of the page: the core calls its
@@ -10,7 +10,11 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
+#include <charconv>
 #include <exception>
+#include <stdexcept>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -46,42 +50,69 @@ val errorResult(const std::string& message) {
   return result;
 }
 
-std::string textField(const velmora::Json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
-int numberField(const velmora::Json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_number() ? it->get<int>() : 0;
-}
-
-velmora::Device deviceFromJson(const velmora::Json& d) {
-  return velmora::Device{.type = textField(d, "type"), .name = textField(d, "name"), .rack = textField(d, "rack"),
-                         .start = numberField(d, "start"), .end = numberField(d, "end"),
-                         .description = textField(d, "description"), .model = textField(d, "model"),
-                         .serial = textField(d, "serial"), .sourceRow = numberField(d, "sourceRow")};
-}
-
-// A DiagramData as the pages hold it: devices, racks (each with its devices) and types.
-velmora::DiagramData diagramFromJson(const std::string& text) {
-  const velmora::Json json = velmora::Json::parse(text);
-  velmora::DiagramData data;
-  if (!json.is_object()) return data;
-  if (auto it = json.find("devices"); it != json.end() && it->is_array())
-    for (const auto& d : *it) data.devices.push_back(deviceFromJson(d));
-  if (auto it = json.find("racks"); it != json.end() && it->is_array()) {
-    for (const auto& r : *it) {
-      velmora::Rack rack{.name = textField(r, "name"), .devices = {}};
-      if (auto ds = r.find("devices"); ds != r.end() && ds->is_array())
-        for (const auto& d : *ds) rack.devices.push_back(deviceFromJson(d));
-      data.racks.push_back(std::move(rack));
-    }
+// A DiagramData packed by the facade into one text: its fields separated by NUL (device
+// texts come from cells, which cannot hold NUL). Layout: the device count, then nine
+// fields per device (type, name, rack, start, end, description, model, serial,
+// sourceRow); the rack count, then per rack its name, its device count and its devices'
+// nine fields each; the type count and the types. One text crosses the
+// boundary far faster than property reads or JSON parsing in WebAssembly.
+class Fields {
+ public:
+  explicit Fields(std::string_view text) : text_(text) {}
+  std::string_view next() {
+    if (pos_ > text_.size()) throw std::invalid_argument("diagram data is cut short");
+    const std::size_t end = std::min(text_.find('\0', pos_), text_.size());
+    std::string_view field = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    return field;
   }
-  if (auto it = json.find("types"); it != json.end() && it->is_array())
-    for (const auto& t : *it)
-      if (t.is_string()) data.types.push_back(t.get<std::string>());
+  std::size_t count() {
+    const std::string_view field = next();
+    std::size_t value = 0;
+    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    // A count can never exceed the fields left in the text.
+    if (ec != std::errc() || ptr != field.data() + field.size() || value > text_.size() - std::min(pos_, text_.size()))
+      throw std::invalid_argument("diagram data is malformed");
+    return value;
+  }
+  int number() {
+    const std::string_view field = next();
+    int value = 0;
+    std::from_chars(field.data(), field.data() + field.size(), value);
+    return value;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+void unpackDevices(Fields& fields, std::vector<velmora::Device>& devices) {
+  devices.resize(fields.count());
+  for (velmora::Device& d : devices) {
+    d.type = fields.next();
+    d.name = fields.next();
+    d.rack = fields.next();
+    d.start = fields.number();
+    d.end = fields.number();
+    d.description = fields.next();
+    d.model = fields.next();
+    d.serial = fields.next();
+    d.sourceRow = fields.number();
+  }
+}
+
+velmora::DiagramData unpackDiagram(const std::string& packed) {
+  Fields fields(packed);
+  velmora::DiagramData data;
+  unpackDevices(fields, data.devices);
+  data.racks.resize(fields.count());
+  for (velmora::Rack& rack : data.racks) {
+    rack.name = fields.next();
+    unpackDevices(fields, rack.devices);
+  }
+  data.types.resize(fields.count());
+  for (std::string& type : data.types) type = fields.next();
   return data;
 }
 
@@ -136,9 +167,9 @@ class PageSurface final : public velmora::exports::DrawingSurface {
   val colorText_ = val::undefined();
 };
 
-val drawPngDiagram(const std::string& dataJson, const std::string& settingsJson, val surface) {
+val drawPngDiagram(const std::string& packedData, const std::string& settingsJson, val surface) {
   try {
-    const velmora::DiagramData data = diagramFromJson(dataJson);
+    const velmora::DiagramData data = unpackDiagram(packedData);
     const velmora::Settings settings = settingsFromText(settingsJson);
     const velmora::exports::PngLayout layout = velmora::exports::planPngDiagram(data, settings);
     const bool opened = surface.call<bool>("open", layout.pixelWidth(), layout.pixelHeight(), velmora::exports::pngScale);
@@ -159,9 +190,9 @@ val drawPngDiagram(const std::string& dataJson, const std::string& settingsJson,
   }
 }
 
-val buildPreviewMarkup(const std::string& dataJson, const std::string& settingsJson) {
+val buildPreviewMarkup(const std::string& packedData, const std::string& settingsJson) {
   try {
-    return okResult(val(velmora::buildPreviewMarkup(diagramFromJson(dataJson), settingsFromText(settingsJson))));
+    return okResult(val(velmora::buildPreviewMarkup(unpackDiagram(packedData), settingsFromText(settingsJson))));
   } catch (const velmora::InputError& e) {
     return issuesResult(e.issues());
   } catch (const std::exception& e) {

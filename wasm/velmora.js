@@ -46,11 +46,41 @@ export async function numberToText(value) {
 
 // ── Word document, PNG image and the rack preview fragment ──
 
+const NUL = '\u0000';
+
+/**
+ * A DiagramData packed into one text for the core: the device count and nine fields per
+ * device, the rack count and per rack its name, device count and its devices' fields, the
+ * type count and the types, all separated by NUL (cell texts cannot hold NUL).
+ */
+export function packDiagram(data) {
+  const list = (v) => (Array.isArray(v) ? v : []);
+  const text = (v) => (v === undefined || v === null ? '' : String(v));
+  const parts = [];
+  const pushDevices = (devices) => {
+    parts.push(String(devices.length));
+    for (const d of devices) {
+      parts.push(text(d.type), text(d.name), text(d.rack), text(d.start), text(d.end), text(d.description),
+        text(d.model), text(d.serial), text(d.sourceRow));
+    }
+  };
+  pushDevices(list(data?.devices));
+  const racks = list(data?.racks);
+  parts.push(String(racks.length));
+  for (const rack of racks) {
+    parts.push(text(rack.name));
+    pushDevices(list(rack.devices));
+  }
+  const types = list(data?.types);
+  parts.push(String(types.length), ...types.map(text));
+  return parts.join(NUL);
+}
+
 /** The HTML fragment of the rack diagram; the empty text when no data is held. */
 export async function buildPreviewMarkup(data, settings) {
   if (!data) return '';
   const core = await loadCore();
-  return unwrap(core.buildPreviewMarkup(JSON.stringify(data), JSON.stringify(settings)));
+  return unwrap(core.buildPreviewMarkup(packDiagram(data), JSON.stringify(settings)));
 }
 
 /** `&`, `<`, `>`, `"` and `'` as entities. */
@@ -65,7 +95,7 @@ export async function escapeHtml(text) {
  */
 export async function generatePngDiagram(data, settings, surface) {
   const core = await loadCore();
-  const drawn = unwrap(core.drawPngDiagram(JSON.stringify(data), JSON.stringify(settings), surface));
+  const drawn = unwrap(core.drawPngDiagram(packDiagram(data), JSON.stringify(settings), surface));
   let bytes = null;
   try {
     bytes = await surface.encodePng();

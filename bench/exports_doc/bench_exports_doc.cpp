@@ -1,0 +1,31 @@
+// Native timings: the PNG of 25 racks × 42 U through Cairo (as the CLI writes it), and
+// the preview fragment for 250 racks.
+#include <cstdio>
+
+#include "cairo_surface.hpp"
+#include "fixture.hpp"
+#include "median.hpp"
+#include "velmora/exports/png.hpp"
+#include "velmora/preview.hpp"
+
+int main() {
+  using namespace velmora;
+  const Settings settings = defaultSettings();
+  const DiagramData png25 = bench::benchDiagram(25);
+  const DiagramData racks250 = bench::benchDiagram(250);
+  std::size_t sink = 0;
+
+  const auto layout = exports::planPngDiagram(png25, settings);
+  std::printf("PNG %d x %d pixels, %zu devices\n", layout.pixelWidth(), layout.pixelHeight(), png25.devices.size());
+  bench::report("PNG 25 racks x 42U, Cairo (draw + encode)", bench::medianMs(5, [&] {
+    sink += exports::generatePngDiagram(png25, settings, cli::createCairoSurface).size();
+  }));
+  bench::report("PNG 25 racks x 42U, Cairo (draw only)", bench::medianMs(5, [&] {
+    auto surface = cli::createCairoSurface(layout.pixelWidth(), layout.pixelHeight(), exports::pngScale);
+    exports::drawPngDiagram(*surface, layout, png25, settings);
+  }));
+  bench::report("preview fragment 250 racks", bench::medianMs(21, [&] {
+    sink += buildPreviewMarkup(racks250, settings).size();
+  }));
+  return sink == 0;
+}
