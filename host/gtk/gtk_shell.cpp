@@ -7,18 +7,18 @@
 
 namespace velmora::gtk {
 
-namespace {
-
-bool isEmbeddedAddress(const char* uri) {
+bool isEmbeddedPage(const char* uri) {
   if (!uri) return false;
   const std::string_view u(uri);
   const std::string origin = kPageOrigin;
   return u == origin || u.starts_with(origin + "/");
 }
 
+namespace {
+
 // Pages may show the embedded pages and nothing else; frames may also be blank.
 bool navigationAllowed(const char* uri) {
-  if (isEmbeddedAddress(uri)) return true;
+  if (isEmbeddedPage(uri)) return true;
   const std::string_view u(uri ? uri : "");
   return u == "about:blank" || u == "about:srcdoc";
 }
@@ -64,6 +64,7 @@ GtkShell::GtkShell(GtkApplication* app, host::EmbeddedFileTable files, ShellObse
   webkit_settings_set_allow_file_access_from_file_urls(settings_, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings_, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings_, FALSE);
+  if (observer_) observer_->configure(settings_);
 }
 
 GtkShell::~GtkShell() {
@@ -121,7 +122,7 @@ void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
-  const host::Caller caller{w->label, isEmbeddedAddress(webkit_web_view_get_uri(w->view))};
+  const host::Caller caller{w->label, isEmbeddedPage(webkit_web_view_get_uri(w->view))};
   w->shell->bridge_.handleMessage(caller, text);
   g_free(text);
 }

@@ -27,10 +27,14 @@ inline constexpr const char* kPageOrigin = "app://localhost";
 class ShellObserver {
  public:
   virtual ~ShellObserver() = default;
+  virtual void configure(WebKitSettings* settings) = 0;  // before any view exists
   virtual void windowCreated(const std::string& label, WebKitWebView* view) = 0;
   virtual void loadFinished(const std::string& label, const std::string& uri) = 0;
   virtual void windowClosed(const std::string& label) = 0;
 };
+
+// True for an address of the embedded pages.
+bool isEmbeddedPage(const char* uri);
 
 class GtkShell : public host::ShellBackend {
  public:
@@ -79,6 +83,9 @@ class GtkShell : public host::ShellBackend {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer window);
   static void onDestroy(GtkWidget*, gpointer window);
   void installDropCapture(Window& w);
+  static gboolean onDragDrop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer window);
+  static void onDragDataReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint time,
+                                 gpointer window);
 
   GtkApplication* app_;
   host::PageService pages_;

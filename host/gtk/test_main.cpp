@@ -5,6 +5,7 @@
 // Commands, one JSON object per line on standard input:
 //   {"id":1,"cmd":"eval","label":"main","script":"<body of an async function>"}
 //   {"id":2,"cmd":"windows"}
+//   {"id":5,"cmd":"geometry","label":"main"}
 //   {"id":3,"cmd":"drop","label":"main","x":100,"y":200,"paths":["/tmp/a.xlsx"]}
 //   {"id":4,"cmd":"quit"}
 // Answers and notices, one per line on standard output, prefixed with "@@ ":
@@ -29,6 +30,9 @@ void say(const json& message) {
 
 class Observer : public velmora::gtk::ShellObserver {
  public:
+  void configure(WebKitSettings* settings) override {
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  }
   void windowCreated(const std::string& label, WebKitWebView*) override { say({{"event", "window"}, {"label", label}}); }
   void loadFinished(const std::string& label, const std::string& uri) override {
     say({{"event", "load"}, {"label", label}, {"uri", uri}});
@@ -70,6 +74,23 @@ void handle(const json& command) {
     const std::string body = command.value("script", "");
     webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
                                                    nullptr, nullptr, nullptr, evalDone, new Pending{id});
+  } else if (cmd == "geometry") {
+    // Where a window's page starts on the screen, and the window's own size.
+    GtkWindow* win = shell->window(command.value("label", ""));
+    WebKitWebView* view = shell->view(command.value("label", ""));
+    if (!win || !view || !gtk_widget_get_window(GTK_WIDGET(view))) {
+      say({{"id", id}, {"ok", false}, {"error", "no such window"}});
+      return;
+    }
+    int x = 0, y = 0, width = 0, height = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view)), &x, &y);
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(view), &a);
+    gtk_window_get_size(win, &width, &height);
+    say({{"id", id}, {"ok", true}, {"value", {{"pageX", x + (gtk_widget_get_has_window(GTK_WIDGET(view)) ? 0 : a.x)},
+                                             {"pageY", y + (gtk_widget_get_has_window(GTK_WIDGET(view)) ? 0 : a.y)},
+                                             {"width", width}, {"height", height},
+                                             {"title", gtk_window_get_title(win)}}}});
   } else if (cmd == "windows") {
     say({{"id", id}, {"ok", true}, {"value", shell->windowLabels()}});
   } else if (cmd == "drop") {
@@ -110,7 +131,6 @@ int main() {
   Observer observer;
   return velmora::gtk::runDesktop(&observer, [](GtkShell& s) {
     shell = &s;
-    webkit_settings_set_enable_write_console_messages_to_stdout(s.settings(), TRUE);
     GIOChannel* in = g_io_channel_unix_new(0);
     g_io_add_watch(in, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onInput, nullptr);
     say({{"event", "started"}, {"monotonic", g_get_monotonic_time()}});

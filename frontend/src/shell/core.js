@@ -12,7 +12,6 @@ export const currentLabel = hub ? hub.label : null;
 let nextId = 1;
 const pending = new Map(); // request id → { resolve, reject, onValue }
 const listeners = new Map(); // listener id → handler
-let dropHandler = null;
 
 function receive(message) {
   if (message.kind === 'reply') {
@@ -38,7 +37,7 @@ function receive(message) {
       }
     }
   } else if (message.kind === 'drop') {
-    dropHandler?.(message);
+    deliverDrop(message);
   }
 }
 
@@ -115,7 +114,45 @@ export function removeListener(id) {
   listeners.delete(id);
 }
 
-/** Receives files the shell captured from a drop on this window (used by drop.js). */
-export function onShellDrop(handler) {
-  dropHandler = handler;
+function fromBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+// Files the user dragged onto the window from another program. The shell captures such
+// drops (the web view would hand the page no File objects) and sends the dropped files'
+// names and contents; here they become File objects in a drop event at the drop point,
+// so the page's ordinary drop handlers take them as from any browser.
+function deliverDrop(message) {
+  const files = message.files.map((f) => {
+    const file = new File(f.data == null ? [] : [fromBase64(f.data)], f.name, {
+      type: f.type,
+      lastModified: f.lastModified,
+    });
+    // Too large to hand over: the page sees its real size and refuses it by that.
+    if (f.data == null) Object.defineProperty(file, 'size', { value: f.size });
+    return file;
+  });
+  const transfer = new DataTransfer();
+  for (const file of files) transfer.items.add(file);
+  const target = document.elementFromPoint(message.x, message.y) ?? document.body;
+  const init = {
+    bubbles: true,
+    cancelable: true,
+    composed: true,
+    clientX: message.x,
+    clientY: message.y,
+    dataTransfer: transfer,
+  };
+  target.dispatchEvent(new DragEvent('dragenter', init));
+  const over = new DragEvent('dragover', init);
+  target.dispatchEvent(over);
+  // As in a browser: only an element that accepted the drag over it gets the drop.
+  if (over.defaultPrevented) {
+    target.dispatchEvent(new DragEvent('drop', init));
+  } else {
+    target.dispatchEvent(new DragEvent('dragleave', init));
+  }
 }
