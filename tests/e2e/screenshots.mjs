@@ -19,7 +19,10 @@ try {
     await chooseFile(page, 'example-zh-cn.xlsx', await readTemplate('zh-CN'));
     await page.waitForFunction(() => document.getElementById('previewCount').textContent === '8 个机柜');
     await page.waitForTimeout(300);
-    const shot = (name) => page.screenshot({ path: `${out}/${name}-${viewport.width}.png`, fullPage: viewport.width < 600 });
+    const shot = async (name) => {
+      await page.evaluate(() => window.scrollTo(0, 0));
+      return page.screenshot({ path: `${out}/${name}-${viewport.width}.png`, fullPage: viewport.width < 600 });
+    };
     await shot('generator-collapsed');
     await page.click('#toggleSidebar').catch(() => page.evaluate(() => document.getElementById('toggleSidebar').click()));
     await page.waitForTimeout(400);
