@@ -83,6 +83,12 @@ export async function buildPreviewMarkup(data, settings) {
   return unwrap(core.buildPreviewMarkup(packDiagram(data), JSON.stringify(settings)));
 }
 
+/** The .docx bytes of the diagram, one rack per A4 page. */
+export async function generateWordDocument(data, settings) {
+  const core = await loadCore();
+  return unwrap(core.generateWordDocument(packDiagram(data), JSON.stringify(settings)));
+}
+
 /** `&`, `<`, `>`, `"` and `'` as entities. */
 export async function escapeHtml(text) {
   return (await loadCore()).escapeHtml(String(text));

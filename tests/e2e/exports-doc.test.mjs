@@ -111,11 +111,18 @@ test('the page surface reports a missing canvas and a failed encoding in the set
       canvas.convertToBlob = async () => null;
       return canvas;
     };
+    const nullBlob = (w, h) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = w;
+      canvas.height = h;
+      canvas.toBlob = (done) => done(null);
+      return canvas;
+    };
     return [
       await failure({ makeCanvas: () => null }),
       await failure({ makeCanvas: () => null }, { ...settings, language: 'en' }),
       await failure({ makeCanvas: blobless }),
-      await failure({ makeCanvas: blobless }, { ...settings, language: 'en' }),
+      await failure({ makeCanvas: nullBlob }, { ...settings, language: 'en' }),
       await failure({}, { ...settings, maxU: 61 }),
     ];
   }, { data, settings: settings() });
