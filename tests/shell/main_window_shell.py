@@ -38,16 +38,19 @@ def xdotool(env, *args, timeout=30):
     return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=timeout)
 
 
-def wait_dialog(env, timeout=30):
-    """The id of the first visible dialog window other than the main window, once it has appeared."""
+def visible_windows(env):
+    return set(xdotool(env, "search", "--onlyvisible", "--name", ".*").stdout.split())
+
+
+def wait_dialog(env, before, timeout=30):
+    """The id and title of a window that became visible after `before` was taken."""
     deadline = time.time() + timeout
     while time.time() < deadline:
-        found = xdotool(env, "search", "--onlyvisible", "--name", ".+").stdout.split()
-        for wid in found:
+        for wid in visible_windows(env) - before:
             name = xdotool(env, "getwindowname", wid).stdout.strip()
-            if name and name != "Velmora":
+            if name:
                 return wid, name
-        time.sleep(0.1)
+        time.sleep(0.05)
     raise TimeoutError("no dialog appeared")
 
 
@@ -67,7 +70,10 @@ def answer_dialog(env, wid, path, select_all=False):
 def click_element(app, env, selector):
     geo = app.command("geometry", label="main")
     point = app.eval("main", WAIT_PAGE + """
-      const r = document.querySelector(%s).getBoundingClientRect();
+      const element = document.querySelector(%s);
+      element.scrollIntoView({ block: 'center' });
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const r = element.getBoundingClientRect();
       return [r.x + r.width / 2, r.y + r.height / 2];""" % json.dumps(selector))
     x, y = int(geo["pageX"] + point[0]), int(geo["pageY"] + point[1])
     xdotool(env, "mousemove", "--sync", str(x), str(y))
@@ -142,17 +148,19 @@ def main():
         check(version == "版本 1.0.14", "the main page starts in the shell (%r)" % version)
 
         # Import by the file chooser: a click on the drop zone opens the native dialog.
+        before = visible_windows(env)
         click_element(app, env, "#dropzone")
-        wid, name = wait_dialog(env)
+        wid, name = wait_dialog(env, before)
         answer_dialog(env, wid, template)
         count = wait_page(app, "const t = document.getElementById('previewCount').textContent; return t === '8 个机柜' && t;")
         check(count == "8 个机柜", "the template chosen in the file chooser (%r) is imported: %r" % (name, count))
 
         # PNG through the save dialog into the temporary folder.
-        target = os.path.join(out, "机柜图.png")
+        target = os.path.join(out, "rack-diagram.png")
+        before = visible_windows(env)
         started = time.time()
         click_element(app, env, '.export-button[data-format="png"]')
-        wid, name = wait_dialog(env, timeout=60)
+        wid, name = wait_dialog(env, before, timeout=60)
         measurements["png_click_to_save_dialog_ms"] = round((time.time() - started) * 1000)
         answer_dialog(env, wid, target, select_all=True)
         status = wait_page(app, """
@@ -163,8 +171,9 @@ def main():
         check(size is not None and size[0] > 0 and size[1] > 0, "the written file is a PNG image of %s pixels" % (size,))
 
         # A 10,000-row list: from the dialog's answer to the fitted preview.
+        before = visible_windows(env)
         click_element(app, env, "#dropzone")
-        wid, _ = wait_dialog(env)
+        wid, _ = wait_dialog(env, before)
         app.eval("main", """
           window.__shown = new Promise((resolve) => {
             new MutationObserver((_, o) => {
@@ -183,6 +192,11 @@ def main():
         check(took > 0, "the 10,000-row list is shown")
     except Exception as e:  # report and clean up
         check(False, "unexpected: %r" % e)
+        if app:
+            try:
+                print("status panel:", app.eval("main", "return document.getElementById('statusContent').innerText;", timeout=10))
+            except Exception:
+                pass
     finally:
         if app:
             app.stop()
