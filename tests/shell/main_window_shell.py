@@ -56,7 +56,10 @@ def wait_dialog(env, before, timeout=30):
 
 def answer_dialog(env, wid, path, select_all=False):
     """Types a full path into a GTK file dialog and confirms it."""
+    # The dialog takes input once it is mapped and focused; give it a moment to settle.
+    time.sleep(0.8)
     xdotool(env, "windowfocus", "--sync", wid)
+    time.sleep(0.2)
     if select_all:
         xdotool(env, "key", "--window", wid, "ctrl+a")
     else:
@@ -202,6 +205,8 @@ def main():
             app.stop()
         display.close()
     print("measurements:", json.dumps(measurements), flush=True)
+    if app and os.environ.get("SHOW_CONSOLE"):
+        print("\n".join(line for line in app.console if "PROF" in line))
     if e2e.FAILURES:
         print("%d check(s) failed" % len(e2e.FAILURES))
         return 1
