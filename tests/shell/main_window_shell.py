@@ -173,6 +173,28 @@ def main():
         size = png_size(target) if os.path.exists(target) else None
         check(size is not None and size[0] > 0 and size[1] > 0, "the written file is a PNG image of %s pixels" % (size,))
 
+        # Cancelling the dialog writes nothing; a path the shell refuses is reported.
+        def export_status():
+            return wait_page(app, """
+              const t = document.querySelector('#statusContent .status-main strong').textContent;
+              return !t.startsWith('正在') && !document.getElementById('language').disabled && t;""")
+        before = visible_windows(env)
+        click_element(app, env, '.export-button[data-format="xlsx"]')
+        wid, _ = wait_dialog(env, before, timeout=60)
+        time.sleep(0.8)
+        xdotool(env, "windowfocus", "--sync", wid)
+        xdotool(env, "key", "Escape")
+        status = export_status()
+        check(status == "已取消保存，文件未写入磁盘", "cancelling the save dialog is reported: %r" % status)
+        before = visible_windows(env)
+        click_element(app, env, '.export-button[data-format="xlsx"]')
+        wid, _ = wait_dialog(env, before, timeout=60)
+        wrong = os.path.join(out, "diagram.txt")
+        answer_dialog(env, wid, wrong, select_all=True)
+        status = export_status()
+        check(status.startswith("导出失败：") and not os.path.exists(wrong),
+              "a path the shell refuses is reported and nothing is written: %r" % status)
+
         # A 10,000-row list: from the dialog's answer to the fitted preview.
         before = visible_windows(env)
         click_element(app, env, "#dropzone")
