@@ -49,9 +49,9 @@ try {
       window.__dialogAnswer = null;
       window.__dialogAsked = new Promise((resolve) => {
         const post = window.__velmoraShell.post;
-        window.__velmoraShell.post = (text) => {
+        window.__velmoraShell.post = (text, binary) => {
           if (JSON.parse(text).op === 'dialog.save') resolve(performance.now());
-          post(text);
+          post(text, binary);
         };
       });
     });
