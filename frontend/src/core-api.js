@@ -1,0 +1,75 @@
+// What the pages take from the core, in one place. The core is one WebAssembly module
+// behind the facade ./core/velmora.js; once `startCore` has resolved, the small pure
+// functions used while building markup (translation, escaping, colours, settings rules)
+// are called synchronously, and the heavy ones (reading workbooks, generating files)
+// through the facade's asynchronous functions.
+import * as facade from './core/velmora.js';
+
+export { InputError } from './core/velmora.js';
+
+let mod = null;
+let dl = null;
+
+const json = (value) => JSON.stringify(value ?? null);
+
+/** Loads the core once; every synchronous function below needs it. */
+export async function startCore() {
+  mod = await facade.loadCore();
+  dl = await facade.deviceListCore();
+  return mod;
+}
+
+/** The program's one version number. */
+export const version = () => mod.version();
+/** The address of the maker's web host (release archives, template copies). */
+export const webHost = () => mod.webHost();
+
+/** A catalogue text in the language with its placeholders filled. */
+export const translate = (key, language, params = {}) => dl.translate(key, language, params);
+export const normalizeLanguage = (code) => dl.normalizeLanguage(code);
+
+// ── Settings rules ──
+export const defaultSettings = () => dl.defaultSettings();
+export const validateSettings = (settings) => dl.validateSettings(settings);
+/** The start-up record from the stored text (null when nothing is stored). */
+export const loadSettings = (storedText) => dl.loadSettings(storedText);
+/** The text to store for a record. */
+export const saveSettings = (settings) => dl.saveSettings(settings);
+export const isRackStatsShown = (settings) => dl.isRackStatsShown(settings);
+export const getDescriptionMode = (settings) => dl.getDescriptionMode(settings);
+export const settingsStorageKey = 'rack-settings';
+
+// ── Types and colours ──
+/** The seven standard types with their colours, in order: [{ name, color }]. */
+export const defaultTypeColors = () =>
+  Object.entries(dl.vocabulary.defaultTypeColors).map(([name, color]) => ({ name, color }));
+export const resolveTypeColor = (type, colors) => dl.resolveTypeColor(type, colors);
+export const canonicalType = (type) => dl.canonicalType(type);
+export const localizeType = (type, language) => dl.localizeType(type, language);
+
+// ── Markup ──
+export const escapeHtml = (text) => mod.escapeHtml(String(text ?? ''));
+/** The preview fragment; the empty text without data. Throws InputError for invalid settings. */
+export function buildPreviewMarkup(data, settings) {
+  if (!data) return '';
+  return facade.unwrap(mod.buildPreviewMarkup(facade.packDiagram(data), json(settings)));
+}
+
+// ── Device lists, tables and exports ──
+/** DiagramData of workbook bytes under the settings; throws InputError. */
+export const readDeviceList = async (bytes, settings) => dl.readDeviceList(bytes, settings);
+export const newDeviceTable = (language) => facade.newDeviceTable(language);
+export const readDeviceTable = (bytes, language) => facade.readDeviceTable(bytes, language);
+export const writeDeviceTable = (table, settings) => facade.writeDeviceTable(table, settings);
+export const generateExcelDiagram = (data, settings) => facade.generateExcelDiagram(data, settings);
+
+/** The Word document's bytes; its generator is loaded when first used. */
+export async function generateWordDocument(data, settings) {
+  return facade.generateWordDocument(data, settings);
+}
+
+/** The PNG image's bytes, drawn on a page canvas; the canvas surface is loaded when first used. */
+export async function generatePngDiagram(data, settings) {
+  const { exportPng } = await import('./png-canvas.js');
+  return exportPng(data, settings);
+}

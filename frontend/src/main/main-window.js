@@ -1,0 +1,550 @@
+// The main window: its state record, start-up, rendering and the handlers of the
+// generator and settings pages. Markup comes from views.js; exports and templates from
+// exports.js; the secondary windows from windows.js.
+import { platform, inShell } from '../platform.js';
+import * as core from '../core-api.js';
+import * as views from './views.js';
+import { downloadLinks, downloadTemplateFile, exportDiagram, openDownloadLink } from './exports.js';
+import { announceLanguage, errorText, openEditorWindow, openPreviewWindow, startWindowMessaging } from './windows.js';
+
+const maxFileBytes = 20 * 1024 * 1024;
+const newCustomTypeColor = '#6C86BF';
+
+/** The main window's state (one per window; filled in at start-up). */
+export const state = {
+  settings: null,
+  draftSettings: null,
+  activePage: 'generator',
+  sidebarCollapsed: true,
+  settingsError: '',
+  file: null, // { name, size, source } — a new object for every import
+  buffer: null, // Uint8Array
+  data: null,
+  edited: false,
+  issues: [],
+  runtimeError: '',
+  status: '',
+  busy: false,
+};
+
+/** This window's owner id, made once at start-up. */
+export let ownerId = '';
+
+let sizeObserver = null;
+let fitFrame = 0;
+// Every import and removal takes the next number; a read that finishes after a later
+// import or a removal has started is dropped.
+let importSerial = 0;
+// Why the held file's bytes could not be read, kept to show it again in another language.
+let readFailure = null;
+
+const byId = (id) => document.getElementById(id);
+const t = (key, params) => core.translate(key, state.settings.language, params);
+const deepCopy = (value) => structuredClone(value);
+
+/** What exports.js and windows.js need of this window. */
+export const ctx = {
+  state,
+  get ownerId() {
+    return ownerId;
+  },
+  t,
+  setStatus,
+  setBusy,
+  refreshStatus,
+  refreshView,
+  buildPreviewFragment: () => core.buildPreviewMarkup(state.data, state.settings),
+};
+
+// ── Identity, storage ──
+
+/** A random UUID version 4 text from 16 secure random bytes. */
+export function makeUuid() {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  bytes[6] = (bytes[6] & 0x0f) | 0x40;
+  bytes[8] = (bytes[8] & 0x3f) | 0x80;
+  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+function readStoredSettings() {
+  let text = null;
+  try {
+    text = window.localStorage.getItem(core.settingsStorageKey);
+  } catch {
+    text = null;
+  }
+  return core.loadSettings(text);
+}
+
+function storeSettings() {
+  try {
+    window.localStorage.setItem(core.settingsStorageKey, core.saveSettings(state.settings));
+  } catch {
+    // Storage may be full or switched off; the settings then last for this session only.
+  }
+}
+
+/** True when two JSON-like values are equal as whole records. */
+function sameRecord(a, b) {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const keysA = Object.keys(a);
+  const keysB = Object.keys(b);
+  return keysA.length === keysB.length && keysA.every((k) => Object.hasOwn(b, k) && sameRecord(a[k], b[k]));
+}
+
+/** Sets a colour under any type name, "__proto__" included, as an ordinary key. */
+function setColor(colors, name, color) {
+  Object.defineProperty(colors, name, { value: color, enumerable: true, writable: true, configurable: true });
+}
+
+function issuesOf(error, template) {
+  if (error instanceof core.InputError || (error?.name === 'InputError' && Array.isArray(error.issues))) {
+    return [...error.issues];
+  }
+  return [t(template, { error: errorText(error) })];
+}
+
+// ── Start-up ──
+
+export async function startMainWindow() {
+  await core.startCore();
+  state.settings = readStoredSettings();
+  state.draftSettings = deepCopy(state.settings);
+  state.status = t('等待导入设备清单');
+  sizeObserver = typeof ResizeObserver === 'function' ? new ResizeObserver(() => fitPreview()) : null;
+  ownerId = makeUuid();
+  startWindowMessaging(ctx);
+  window.addEventListener('resize', () => fitPreview());
+  bindWindowEvents(byId('app'));
+  renderMainWindow();
+}
+
+// ── Rendering ──
+
+export function renderMainWindow() {
+  document.documentElement.lang = state.settings.language;
+  document.title = views.productName;
+  if (inShell) platform.setWindowTitle(views.productName).catch(() => {});
+  byId('app').innerHTML = views.mainWindowMarkup(state, downloadLinks());
+  scheduleFit();
+  showPage(state.activePage);
+  observePreviewViewport();
+  setBusy(state.busy);
+}
+
+export function refreshView() {
+  byId('showRackStats').checked = core.isRackStatsShown(state.settings);
+  const summary = byId('fileSummary');
+  summary.innerHTML = views.fileSummary(state);
+  summary.classList.toggle('hidden', !state.file);
+  byId('colorList').innerHTML = views.buildColorList(state);
+  byId('settingsError').textContent = state.settingsError;
+  byId('previewBody').innerHTML = views.buildPreviewBody(state);
+  observePreviewViewport();
+  scheduleFit();
+  byId('previewCount').textContent = views.previewCount(state);
+  refreshStatus();
+  setBusy(state.busy);
+}
+
+export function refreshStatus() {
+  byId('statusContent').innerHTML = views.statusContent(state);
+  document.querySelector('.status-dot')?.classList.toggle('error', views.hasStatusError(state));
+}
+
+export function setStatus(text) {
+  state.status = text;
+  refreshStatus();
+}
+
+/** The busy rule: only the language, the template, the statistics option and the exports follow it. */
+export function setBusy(flag) {
+  state.busy = flag;
+  for (const id of ['language', 'downloadTemplate', 'showRackStats']) {
+    const control = byId(id);
+    if (control) control.disabled = flag;
+  }
+  const exportBlocked = flag || !state.data || state.issues.length > 0;
+  for (const button of document.querySelectorAll('.export-button')) button.disabled = exportBlocked;
+}
+
+// ── Preview fitting ──
+
+/** Scales the diagram down to fit its viewport, centred; never enlarges it. */
+export function fitPreview() {
+  const viewport = byId('previewViewport');
+  const stage = byId('previewStage');
+  const content = byId('previewContent');
+  if (!viewport || !stage || !content) return;
+  content.style.transform = '';
+  const w = content.scrollWidth;
+  const h = content.scrollHeight;
+  const style = getComputedStyle(viewport);
+  const vw = viewport.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  const vh = viewport.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+  // A hidden page measures zero: leave the content unscaled until it is shown again.
+  if (!(w > 0 && h > 0 && vw > 0 && vh > 0)) return;
+  const scale = Math.min(1, vw / w, vh / h);
+  content.style.transform = `scale(${scale})`;
+  stage.style.width = `${Math.ceil(w * scale)}px`;
+  stage.style.height = `${Math.ceil(h * scale)}px`;
+}
+
+function scheduleFit() {
+  if (fitFrame) return;
+  fitFrame = requestAnimationFrame(() => {
+    fitFrame = 0;
+    fitPreview();
+  });
+}
+
+function observePreviewViewport() {
+  if (!sizeObserver) return;
+  sizeObserver.disconnect();
+  const viewport = byId('previewViewport');
+  if (viewport) sizeObserver.observe(viewport);
+}
+
+// ── Pages and sidebar ──
+
+function showPage(page) {
+  state.activePage = page;
+  byId('generatorPage').hidden = page !== 'generator';
+  byId('settingsPage').hidden = page !== 'settings';
+  byId('pageTitle').textContent = page === 'settings' ? t('设置') : views.productName;
+  for (const button of document.querySelectorAll('.nav-item')) {
+    const active = button.dataset.page === page;
+    button.classList.toggle('active', active);
+    if (active) button.setAttribute('aria-current', 'page');
+    else button.removeAttribute('aria-current');
+  }
+  if (page === 'generator') scheduleFit();
+}
+
+function toggleSidebar() {
+  state.sidebarCollapsed = !state.sidebarCollapsed;
+  document.querySelector('.shell').classList.toggle('sidebar-collapsed', state.sidebarCollapsed);
+  const toggle = byId('toggleSidebar');
+  const texts = views.toggleTexts(state);
+  toggle.setAttribute('aria-expanded', texts.expanded);
+  toggle.setAttribute('aria-label', texts.label);
+  toggle.setAttribute('title', texts.title);
+  scheduleFit();
+}
+
+// ── Import ──
+
+/** The message key of the first pre-check a file fails, or null. */
+function preCheckFailure(file) {
+  if (!file.name.toLowerCase().endsWith('.xlsx')) return '请选择 .xlsx 格式的 Excel 文件。';
+  if (file.size > maxFileBytes) return '文件超过 20 MB，请拆分设备清单后重试。';
+  if (file.size === 0) return '文件为空，请重新选择。';
+  return null;
+}
+
+export async function importFile(chosen) {
+  if (!chosen) return;
+  const serial = ++importSerial;
+  Object.assign(state, {
+    file: { name: chosen.name, size: chosen.size, source: chosen },
+    data: null,
+    edited: false,
+    issues: [],
+    runtimeError: '',
+    settingsError: '',
+    buffer: null,
+  });
+  readFailure = null;
+  const failure = preCheckFailure(state.file);
+  if (failure) {
+    state.issues = [t(failure)];
+    refreshView();
+    return;
+  }
+  setStatus(t('正在读取并校验设备清单…'));
+  try {
+    const bytes = new Uint8Array(await chosen.arrayBuffer());
+    if (serial !== importSerial) return;
+    state.buffer = bytes;
+    const data = await core.readDeviceList(bytes, state.settings);
+    if (serial !== importSerial) return;
+    state.data = data;
+    state.status = t('导入成功，可以生成机柜图');
+  } catch (error) {
+    if (serial !== importSerial) return;
+    if (!state.buffer) readFailure = errorText(error);
+    state.issues = issuesOf(error, '处理失败：{error}');
+    state.data = null;
+  }
+  refreshView();
+}
+
+export function removeFile() {
+  importSerial += 1;
+  readFailure = null;
+  Object.assign(state, {
+    file: null,
+    buffer: null,
+    data: null,
+    edited: false,
+    issues: [],
+    runtimeError: '',
+    settingsError: '',
+    status: t('等待导入设备清单'),
+  });
+  byId('fileInput').value = '';
+  refreshView();
+}
+
+// ── Language ──
+
+export async function changeLanguage(code) {
+  byId('language').disabled = true;
+  const language = core.normalizeLanguage(code);
+  state.settings.language = language;
+  state.draftSettings.language = language;
+  storeSettings();
+  state.runtimeError = '';
+  state.settingsError = '';
+  state.status = t(state.data ? '导入成功，可以生成机柜图' : '等待导入设备清单');
+  if (state.buffer) {
+    const serial = importSerial;
+    try {
+      const data = await core.readDeviceList(state.buffer, state.settings);
+      if (serial === importSerial) {
+        state.data = data;
+        state.issues = [];
+      }
+    } catch (error) {
+      if (serial === importSerial) state.issues = issuesOf(error, '处理失败：{error}');
+    }
+  } else if (state.file) {
+    const failure = preCheckFailure(state.file);
+    if (failure) state.issues = [t(failure)];
+    else if (readFailure !== null) state.issues = [t('处理失败：{error}', { error: readFailure })];
+  }
+  renderMainWindow();
+  if (!sameRecord(state.draftSettings, state.settings)) byId('settingsNotice').textContent = t('有未应用的修改');
+  await announceLanguage(ctx, { owner: ownerId, language, html: safeFragment() });
+}
+
+function safeFragment() {
+  try {
+    return core.buildPreviewMarkup(state.data, state.settings);
+  } catch {
+    return '';
+  }
+}
+
+// ── Settings page ──
+
+export function markSettingsDirty() {
+  state.settingsError = '';
+  state.status = t(state.data ? '设置已修改，点击应用更新预览图' : '设置已修改，点击应用保存');
+  byId('settingsError').textContent = '';
+  byId('settingsNotice').textContent = t('有未应用的修改');
+  refreshStatus();
+}
+
+function rebuildColorList() {
+  byId('colorList').innerHTML = views.buildColorList(state);
+}
+
+function showSettingsError(text) {
+  state.settingsError = text;
+  byId('settingsError').textContent = text;
+}
+
+export async function applyDraftSettings() {
+  const draft = state.draftSettings;
+  draft.maxU = Number(byId('maxU').value);
+  draft.perRow = Number(byId('perRow').value);
+  const problems = core.validateSettings(draft);
+  if (problems.length > 0) {
+    showSettingsError(problems.join('；'));
+    refreshStatus();
+    return;
+  }
+  const candidate = deepCopy(draft);
+  for (const type of state.settings.customTypes ?? []) {
+    if (type && typeof type.name === 'string' && Object.hasOwn(candidate.colors, type.name)) {
+      delete candidate.colors[type.name];
+    }
+  }
+  candidate.customTypes = (candidate.customTypes ?? []).map((type) => {
+    const name = String(type.name).trim();
+    setColor(candidate.colors, name, type.color);
+    return { name, color: type.color };
+  });
+  const applyButton = byId('applySettings');
+  applyButton.disabled = true;
+  try {
+    const data = state.buffer ? await core.readDeviceList(state.buffer, candidate) : null;
+    state.settings = candidate;
+    state.draftSettings = deepCopy(candidate);
+    state.data = data;
+    state.issues = [];
+    state.settingsError = '';
+    state.runtimeError = '';
+    state.status = t(data ? '设置已应用，预览图已更新' : '设置已应用，等待导入设备清单');
+    storeSettings();
+    refreshView();
+    byId('settingsNotice').textContent = t('设置已应用并保存');
+  } catch (error) {
+    const text =
+      error instanceof core.InputError || (error?.name === 'InputError' && Array.isArray(error.issues))
+        ? error.issues.join('；')
+        : t('应用设置失败：{error}', { error: errorText(error) });
+    showSettingsError(text);
+    state.status = t('设置未应用，请检查错误信息');
+    refreshStatus();
+  } finally {
+    byId('applySettings').disabled = false;
+  }
+}
+
+export function resetDraftSettings() {
+  state.draftSettings = deepCopy(core.defaultSettings());
+  state.draftSettings.language = state.settings.language;
+  state.settingsError = '';
+  state.status = t(state.data ? '已恢复默认值，点击应用更新预览图' : '已恢复默认值，点击应用保存');
+  byId('maxU').value = String(state.draftSettings.maxU);
+  byId('perRow').value = String(state.draftSettings.perRow);
+  byId('descriptionMode').value = core.getDescriptionMode(state.draftSettings);
+  rebuildColorList();
+  byId('settingsError').textContent = '';
+  byId('settingsNotice').textContent = t('有未应用的修改');
+  refreshStatus();
+}
+
+function addCustomType() {
+  if (!Array.isArray(state.draftSettings.customTypes)) state.draftSettings.customTypes = [];
+  state.draftSettings.customTypes.push({ name: '', color: newCustomTypeColor });
+  rebuildColorList();
+  const names = document.querySelectorAll('#colorList .custom-type-name');
+  names[names.length - 1]?.focus();
+  markSettingsDirty();
+}
+
+function removeCustomType(index) {
+  state.draftSettings.customTypes.splice(index, 1);
+  rebuildColorList();
+  markSettingsDirty();
+}
+
+function changeRackStats(checked) {
+  state.settings.showRackStats = checked;
+  state.draftSettings.showRackStats = checked;
+  storeSettings();
+  refreshView();
+}
+
+// ── Events ──
+
+function isActivationKey(event) {
+  return event.key === 'Enter' || event.key === ' ' || event.key === 'Spacebar';
+}
+
+/**
+ * Binds the window's handlers once on the `app` element. Every control is found by its
+ * id or class when the event arrives, so controls rebuilt by a refresh need no new
+ * binding.
+ */
+function bindWindowEvents(app) {
+  app.addEventListener('click', (event) => {
+    const target = event.target instanceof Element ? event.target : null;
+    if (!target) return;
+    const link = target.closest('.platform-download');
+    if (link) {
+      // In the browser the links are ordinary links to the release archives.
+      if (inShell) {
+        event.preventDefault();
+        openDownloadLink(ctx, link);
+      }
+      return;
+    }
+    const nav = target.closest('.nav-item');
+    if (nav) return showPage(nav.dataset.page);
+    if (target.closest('#toggleSidebar')) return toggleSidebar();
+    if (target.closest('#dropzone')) return byId('fileInput').click();
+    if (target.closest('#newFile')) return openEditorWindow(ctx, true);
+    if (target.closest('#editFile')) return openEditorWindow(ctx, false);
+    if (target.closest('#removeFile')) return removeFile();
+    if (target.closest('#downloadTemplate')) return downloadTemplateFile(ctx);
+    const exportButton = target.closest('.export-button');
+    if (exportButton) return exportDiagram(ctx, exportButton.dataset.format);
+    if (target.closest('#previewViewport')) return openPreviewWindow(ctx);
+    if (target.closest('#addType')) return addCustomType();
+    const remove = target.closest('.remove-type');
+    if (remove) return removeCustomType(Number(remove.dataset.removeType));
+    if (target.closest('#resetSettings')) return resetDraftSettings();
+    if (target.closest('#applySettings')) return applyDraftSettings();
+    return undefined;
+  });
+
+  app.addEventListener('keydown', (event) => {
+    const target = event.target instanceof Element ? event.target : null;
+    if (!target || !isActivationKey(event)) return;
+    if (target.id === 'dropzone') {
+      event.preventDefault();
+      byId('fileInput').click();
+    } else if (target.id === 'previewViewport') {
+      event.preventDefault();
+      openPreviewWindow(ctx);
+    }
+  });
+
+  app.addEventListener('change', (event) => {
+    const target = event.target;
+    if (target.id === 'fileInput') importFile(target.files?.[0] ?? null);
+    else if (target.id === 'language') changeLanguage(target.value);
+    else if (target.id === 'descriptionMode') {
+      state.draftSettings.descriptionMode = target.value;
+      markSettingsDirty();
+    } else if (target.id === 'showRackStats') changeRackStats(target.checked);
+  });
+
+  app.addEventListener('input', (event) => {
+    const target = event.target;
+    const draft = state.draftSettings;
+    if (target.id === 'maxU' || target.id === 'perRow') {
+      draft[target.id] = Number(target.value);
+    } else if (target.classList.contains('color-input')) {
+      if (!draft.colors || typeof draft.colors !== 'object' || Array.isArray(draft.colors)) draft.colors = {};
+      setColor(draft.colors, target.dataset.type, target.value);
+    } else if (target.classList.contains('custom-type-name')) {
+      draft.customTypes[Number(target.dataset.customIndex)].name = target.value;
+    } else if (target.classList.contains('custom-type-color')) {
+      draft.customTypes[Number(target.dataset.customIndex)].color = target.value;
+    } else {
+      return;
+    }
+    markSettingsDirty();
+  });
+
+  const dropzoneOf = (event) => (event.target instanceof Element ? event.target.closest('#dropzone') : null);
+  for (const type of ['dragenter', 'dragover']) {
+    app.addEventListener(type, (event) => {
+      const zone = dropzoneOf(event);
+      if (!zone) return;
+      event.preventDefault();
+      zone.classList.add('dragging');
+    });
+  }
+  app.addEventListener('dragleave', (event) => {
+    const zone = dropzoneOf(event);
+    if (!zone) return;
+    event.preventDefault();
+    zone.classList.remove('dragging');
+  });
+  app.addEventListener('drop', (event) => {
+    const zone = dropzoneOf(event);
+    if (!zone) return;
+    event.preventDefault();
+    zone.classList.remove('dragging');
+    importFile(event.dataTransfer?.files?.[0] ?? null);
+  });
+}
