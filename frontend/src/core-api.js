@@ -52,7 +52,7 @@ export const escapeHtml = (text) => mod.escapeHtml(String(text ?? ''));
 /** The preview fragment; the empty text without data. Throws InputError for invalid settings. */
 export function buildPreviewMarkup(data, settings) {
   if (!data) return '';
-  return facade.unwrap(mod.buildPreviewMarkup(json(data), json(settings)));
+  return facade.unwrap(mod.buildPreviewMarkup(facade.packDiagram(data), json(settings)));
 }
 
 // ── Device lists, tables and exports ──
