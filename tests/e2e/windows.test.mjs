@@ -422,6 +422,8 @@ describe('links, pop-ups and window sizes', () => {
     const cases = [
       { screen: { width: 1000, height: 700 }, preview: 'popup,width=960,height=640', editor: 'popup,width=960,height=640' },
       { screen: { width: 1920, height: 1080 }, preview: 'popup,width=1100,height=800', editor: 'popup,width=1240,height=780' },
+      // Never below 260 after the margin, and never beyond the screen.
+      { screen: { width: 250, height: 300 }, preview: 'popup,width=250,height=260', editor: 'popup,width=250,height=260' },
     ];
     for (const c of cases) {
       const context = await browser.newContext({ screen: c.screen, viewport: { width: 900, height: 600 } });
