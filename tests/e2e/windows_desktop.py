@@ -38,17 +38,18 @@ def wait_window(app, prefix, timeout=30):
     return created["label"]
 
 
-def shoot(display, env, title, path):
-    """Raises the window with that title and takes its picture."""
+def shoot(app, display, env, label, path):
+    """Raises the window of that label, lets its page draw a frame, and takes its picture."""
+    title = app.command("geometry", label=label)["title"]
     found = subprocess.run(["xdotool", "search", "--name", "^%s$" % title], env=env, capture_output=True, text=True)
     ids = found.stdout.split()
-    if not ids:
-        subprocess.run(["import", "-display", display, "-window", "root", path], env=env, timeout=60, check=True)
-        return False
-    subprocess.run(["xdotool", "windowraise", ids[-1]], env=env, timeout=10)
-    time.sleep(0.5)
-    subprocess.run(["import", "-display", display, "-window", ids[-1], path], env=env, timeout=60, check=True)
-    return True
+    if ids:
+        subprocess.run(["xdotool", "windowraise", ids[-1]], env=env, timeout=10)
+    # Two display frames: the page's current state has been drawn.
+    app.eval(label, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return 1;")
+    time.sleep(1.5)
+    window = ids[-1] if ids else "root"
+    subprocess.run(["import", "-display", display, "-window", window, path], env=env, timeout=60, check=True)
 
 
 def main():
@@ -89,7 +90,7 @@ def main():
           await until(() => document.querySelector('#previewContent .rack-card'));
           return document.querySelector('#statusContent .status-main strong').textContent;""" % json.dumps(template))
         check(imported == "导入成功，可以生成机柜图", "the template imports in the main window (%s)" % imported)
-        shoot(display.name, env, "Velmora", os.path.join(work, "main-before.png"))
+        shoot(app, display.name, env, "main", os.path.join(work, "main-before.png"))
 
         # The enlarged preview as a window of its own.
         app.eval("main", "document.getElementById('previewViewport').click(); return 1;")
@@ -128,7 +129,7 @@ def main():
               and main_after["summary"].endswith("13 台设备 · 已编辑")
               and any(t.startswith("桌面编辑-1 · ") for t in main_after["titles"]),
               "the main window's diagram shows the edit: %s" % {k: v for k, v in main_after.items() if k != "titles"})
-        shoot(display.name, env, "编辑设备清单", os.path.join(work, "editor.png"))
+        shoot(app, display.name, env, editor, os.path.join(work, "editor.png"))
 
         # A language switch reaches both windows.
         app.eval("main", """
@@ -142,8 +143,8 @@ def main():
         }
         check(followed == {"preview": "7 racks · 13 devices", "editor": "Edit equipment list"},
               "both windows follow the language switch: %s" % followed)
-        shoot(display.name, env, "Enlarged rack diagram", os.path.join(work, "preview.png"))
-        shoot(display.name, env, "Velmora", os.path.join(work, "main-after.png"))
+        shoot(app, display.name, env, preview, os.path.join(work, "preview.png"))
+        shoot(app, display.name, env, "main", os.path.join(work, "main-after.png"))
     except Exception as e:  # report and clean up
         check(False, "unexpected: %r" % e)
     finally:
