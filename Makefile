@@ -16,7 +16,7 @@ native:
 wasm:
 	emcmake cmake --preset wasm && cmake --build --preset wasm -j2
 
-pages: wasm
+pages: native wasm
 	scripts/build-pages.sh
 
 browser:

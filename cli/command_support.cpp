@@ -70,9 +70,12 @@ std::string languageOption(const Arguments& args, const std::string& fallback) {
 Settings commandSettings(const Arguments& args) {
   Settings settings = defaultSettings();
   if (auto path = args.option("settings")) {
-    std::string text = readFileText(*path);
-    if (!Json::accept(text)) throw UsageError("the settings file " + *path + " is not JSON");
-    settings = loadSettings(text);
+    const Json record = Json::parse(readFileText(*path), nullptr, false);
+    if (!record.is_object()) throw UsageError("the settings file " + *path + " does not hold a JSON object");
+    Json merged = settingsToJson(settings);
+    for (const auto& [key, value] : record.items())
+      if (merged.contains(key)) merged[key] = value;
+    settings = settingsFromJson(merged);
   }
   if (args.option("lang")) settings.language = languageOption(args);
   return settings;

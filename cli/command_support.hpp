@@ -36,9 +36,9 @@ std::string readFileText(const std::string& path);
 // Writes the bytes to exactly this path (created or truncated).
 void writeFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-// The settings for a command: the defaults, or a settings file read like the stored
-// record (missing fields take their defaults), then the language option over them.
-// A settings file that is not JSON is a usage error.
+// The settings for a command: the defaults with the fields of a settings file over them
+// as given (validation reports what is wrong), then the language option. A settings
+// file that does not hold a JSON object is a usage error.
 Settings commandSettings(const Arguments& args);
 
 // A language option must be one of the three codes.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+int runCheck(int argc, char** argv);
+
 namespace velmora::cli {
 int exportCommand(int argc, char** argv);
 int templateCommand(int argc, char** argv);
@@ -10,17 +12,15 @@ int tableCommand(int argc, char** argv);
 int buildCommand(int argc, char** argv);
 }  // namespace velmora::cli
 
-int runCheck(int argc, char** argv);
-
 namespace {
-
-int checkCommand(int argc, char** argv) { return runCheck(argc - 2, argv + 2); }
 
 struct Command {
   const char* name;
   int (*run)(int argc, char** argv);
   const char* help;
 };
+
+int checkCommand(int argc, char** argv) { return runCheck(argc - 2, argv + 2); }
 
 const Command commands[] = {
     {"check", checkCommand, "FILE [--lang L] [--settings FILE.json] [--max-u N] [--per-row N] [--json]"},

@@ -57,6 +57,18 @@ node_run() {  # node_run LOGNAME node-args...
   return "$rc"
 }
 
+# Counts the ok/FAIL lines of a shell test run.
+shell_run() {  # shell_run LOGNAME
+  local name=$1
+  cmake --build --preset native -j"$jobs" --target velmora-desktop-test >/dev/null || { failed=$((failed + 1)); return 1; }
+  /usr/bin/python3 tests/shell/main_window_shell.py --program build/native/host/velmora-desktop-test \
+    --work build/shell-tests 2>&1 | tee "$log_dir/$name.log"
+  local rc=${PIPESTATUS[0]}
+  passed=$((passed + $(grep -c '^ok ' "$log_dir/$name.log")))
+  failed=$((failed + $(grep -c '^FAIL ' "$log_dir/$name.log")))
+  return "$rc"
+}
+
 build_ok=1
 phase dependencies scripts/install-deps.sh || build_ok=0
 if [ $build_ok = 1 ]; then
@@ -69,6 +81,11 @@ if [ $build_ok = 1 ]; then
   phase native-tests ctest_run native --preset native
   phase wasm-tests ctest_run wasm --preset wasm
   phase page-tests node_run pages --test tests/e2e/
+  # The main window in the real shell: the desktop program is built again so that it
+  # embeds the pages just built.
+  if [ -f build/native/build.ninja ] && grep -q velmora-desktop-test build/native/build.ninja; then
+    phase shell-tests shell_run main-window-shell
+  fi
   if [ -x scripts/fuzz.sh ]; then
     phase fuzz scripts/fuzz.sh "${VELMORA_FUZZ_SECONDS:-30}"
   fi

@@ -7,6 +7,7 @@
 #include <emscripten/val.h>
 
 #include <string>
+#include <unordered_map>
 
 #include "bytes.hpp"
 #include "velmora/colors.hpp"
@@ -22,17 +23,6 @@ std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::er
 
 Settings settingsFromText(const std::string& text) {
   return settingsFromJson(Json::parse(text, nullptr, /*allow_exceptions=*/false));
-}
-
-template <typename F>
-std::string guarded(F&& f) {
-  try {
-    return dump(Json{{"ok", true}, {"value", f()}});
-  } catch (const InputError& e) {
-    return dump(Json{{"ok", false}, {"issues", e.issues()}});
-  } catch (const std::exception& e) {
-    return dump(Json{{"ok", false}, {"error", e.what()}});
-  }
 }
 
 std::string vocabularyJson() {
@@ -104,10 +94,87 @@ std::string descriptionModeJson(const std::string& settingsJson) {
 
 bool rackStatsShown(const std::string& settingsJson) { return isRackStatsShown(settingsFromText(settingsJson)); }
 
+void appendJsonString(std::string& out, std::string_view s) {
+  out += '"';
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          static const char* hex = "0123456789abcdef";
+          out += "\\u00";
+          out += hex[(c >> 4) & 0xF];
+          out += hex[c & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+// {"ok":true,"value":{"devices":[...],"racks":[{"name":...,"devices":[indexes]}],"types":[...]}}:
+// written directly (a list of 10,000 devices is a megabyte of text), with each rack
+// naming its devices by their index in "devices"; the facade puts the objects in place.
+std::string diagramText(const DiagramData& data) {
+  std::string out;
+  out.reserve(data.devices.size() * 160 + 256);
+  out += R"({"ok":true,"value":{"devices":[)";
+  std::unordered_map<int, std::size_t> indexOfRow;
+  indexOfRow.reserve(data.devices.size());
+  for (std::size_t i = 0; i < data.devices.size(); ++i) {
+    const Device& d = data.devices[i];
+    indexOfRow.emplace(d.sourceRow, i);
+    if (i) out += ',';
+    out += R"({"type":)";
+    appendJsonString(out, d.type);
+    out += R"(,"name":)";
+    appendJsonString(out, d.name);
+    out += R"(,"rack":)";
+    appendJsonString(out, d.rack);
+    out += R"(,"start":)" + std::to_string(d.start) + R"(,"end":)" + std::to_string(d.end) + R"(,"description":)";
+    appendJsonString(out, d.description);
+    out += R"(,"model":)";
+    appendJsonString(out, d.model);
+    out += R"(,"serial":)";
+    appendJsonString(out, d.serial);
+    out += R"(,"sourceRow":)" + std::to_string(d.sourceRow) + '}';
+  }
+  out += R"(],"racks":[)";
+  for (std::size_t r = 0; r < data.racks.size(); ++r) {
+    if (r) out += ',';
+    out += R"({"name":)";
+    appendJsonString(out, data.racks[r].name);
+    out += R"(,"devices":[)";
+    for (std::size_t k = 0; k < data.racks[r].devices.size(); ++k) {
+      if (k) out += ',';
+      out += std::to_string(indexOfRow.at(data.racks[r].devices[k].sourceRow));
+    }
+    out += "]}";
+  }
+  out += R"(],"types":[)";
+  for (std::size_t t = 0; t < data.types.size(); ++t) {
+    if (t) out += ',';
+    appendJsonString(out, data.types[t]);
+  }
+  out += "]}}";
+  return out;
+}
+
 std::string readDeviceListJson(const emscripten::val& bytes, const std::string& settingsJson) {
   const auto data = wasm::copyBytes(bytes);
   const Settings settings = settingsFromText(settingsJson);
-  return guarded([&] { return diagramDataToJson(readDeviceList(data, settings)); });
+  try {
+    return diagramText(readDeviceList(data, settings));
+  } catch (const InputError& e) {
+    return dump(Json{{"ok", false}, {"issues", e.issues()}});
+  } catch (const std::exception& e) {
+    return dump(Json{{"ok", false}, {"error", e.what()}});
+  }
 }
 
 std::string resolveTypeColorOf(const std::string& type, const std::string& colorsJson) {

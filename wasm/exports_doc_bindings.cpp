@@ -5,14 +5,17 @@
 // {ok: true, value} or {ok: false, issues} / {ok: false, error}; the facade throws.
 //
 // The PNG is drawn by the core on a surface object of the page: the core calls its
-// open, fillRect, strokeRect, fillText and measureText methods; the page encodes the
-// canvas itself afterwards (its encoders are asynchronous).
+// open, measureText and draw methods (see PageSurface); the page encodes the canvas
+// itself afterwards (its encoders are asynchronous).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <initializer_list>
+#include <limits>
+#include <unordered_map>
 #include <stdexcept>
 #include <string_view>
 #include <string>
@@ -20,6 +23,7 @@
 
 #include "velmora/diagram.hpp"
 #include "velmora/exports/png.hpp"
+#include "velmora/exports/word.hpp"
 #include "velmora/preview.hpp"
 #include "velmora/settings.hpp"
 
@@ -120,51 +124,93 @@ velmora::Settings settingsFromText(const std::string& text) {
   return velmora::settingsFromJson(velmora::Json::parse(text));
 }
 
-// Drives a page's surface object.
+// Drives a page's surface object. Drawing calls are queued as a command list and handed
+// over in batches, one crossing per batch instead of one per rectangle or text:
+//   surface.draw(ops: Float64Array, strings: string[]) replays, in order,
+//     1 fillRect    x y width height color
+//     2 strokeRect  x y width height color lineWidth
+//     3 fillText    text x y font align(0 left, 1 centre) color maxWidth(NaN: none)
+//   where text, color and font are indexes into `strings`.
+// Measurements cross one by one (the layout needs each answer) and are remembered.
 class PageSurface final : public velmora::exports::DrawingSurface {
  public:
   explicit PageSurface(val surface) : surface_(std::move(surface)) {}
 
   void fillRect(double x, double y, double w, double h, std::string_view color) override {
-    surface_.call<void>("fillRect", x, y, w, h, colorValue(color));
+    push({1, x, y, w, h, intern(color)});
   }
   void strokeRect(double x, double y, double w, double h, std::string_view color, double lineWidth) override {
-    surface_.call<void>("strokeRect", x, y, w, h, colorValue(color), lineWidth);
+    push({2, x, y, w, h, intern(color), lineWidth});
   }
   void fillText(std::string_view text, double x, double y, const velmora::exports::Font& font,
                 velmora::exports::TextAlign align, std::string_view color, std::optional<double> maxWidth) override {
-    surface_.call<void>("fillText", val(std::string(text)), x, y, fontValue(font),
-                        val(align == velmora::exports::TextAlign::center ? "center" : "left"), colorValue(color),
-                        maxWidth ? val(*maxWidth) : val::undefined());
+    const double textIndex = addString(text);
+    push({3, textIndex, x, y, intern(fontText(font)), align == velmora::exports::TextAlign::center ? 1.0 : 0.0,
+          intern(color), maxWidth ? *maxWidth : std::numeric_limits<double>::quiet_NaN()});
   }
   double measureText(std::string_view text, const velmora::exports::Font& font) override {
-    return surface_.call<double>("measureText", val(std::string(text)), fontValue(font));
+    std::string key = fontText(font);
+    key += '\0';
+    key += text;
+    auto it = measured_.find(key);
+    if (it != measured_.end()) return it->second;
+    const double width = surface_.call<double>("measureText", val(std::string(text)), val(fontText(font)));
+    measured_.emplace(std::move(key), width);
+    return width;
   }
   // The page encodes its canvas itself, asynchronously, after drawing.
   std::vector<std::uint8_t> encodePng() override { return {}; }
 
+  // Hands the queued commands to the page.
+  void flush() {
+    if (ops_.empty()) return;
+    val strings = val(joined_).call<val>("split", val(std::string(1, '\0')));
+    if (stringCount_ == 0) strings = val::array();
+    surface_.call<void>("draw", val::global("Float64Array").new_(emscripten::typed_memory_view(ops_.size(), ops_.data())),
+                        strings);
+    ops_.clear();
+    joined_.clear();
+    stringCount_ = 0;
+    interned_.clear();
+  }
+
  private:
-  // The last font and colour are kept as JavaScript strings, so repeated values cross once.
-  const val& fontValue(const velmora::exports::Font& font) {
-    if (!(font == font_) || fontText_.isUndefined()) {
+  static constexpr std::size_t batchSize = 1 << 16;
+
+  void push(std::initializer_list<double> op) {
+    ops_.insert(ops_.end(), op);
+    if (ops_.size() >= batchSize) flush();
+  }
+  // Strings travel as one NUL-separated text (no drawn text holds NUL: they come from
+  // cells and the catalogue).
+  double addString(std::string_view text) {
+    if (stringCount_ > 0) joined_ += '\0';
+    joined_ += text;
+    return static_cast<double>(stringCount_++);
+  }
+  double intern(std::string_view text) {
+    auto it = interned_.find(std::string(text));
+    if (it != interned_.end()) return it->second;
+    const double index = addString(text);
+    interned_.emplace(std::string(text), index);
+    return index;
+  }
+  const std::string& fontText(const velmora::exports::Font& font) {
+    if (!(font == font_) || fontText_.empty()) {
       font_ = font;
-      fontText_ = val(velmora::exports::cssFont(font));
+      fontText_ = velmora::exports::cssFont(font);
     }
     return fontText_;
   }
-  const val& colorValue(std::string_view color) {
-    if (color != color_ || colorText_.isUndefined()) {
-      color_ = color;
-      colorText_ = val(color_);
-    }
-    return colorText_;
-  }
 
   val surface_;
+  std::vector<double> ops_;
+  std::string joined_;
+  std::size_t stringCount_ = 0;
+  std::unordered_map<std::string, double> interned_;
+  std::unordered_map<std::string, double> measured_;
   velmora::exports::Font font_;
-  val fontText_ = val::undefined();
-  std::string color_;
-  val colorText_ = val::undefined();
+  std::string fontText_;
 };
 
 val drawPngDiagram(const std::string& packedData, const std::string& settingsJson, val surface) {
@@ -176,6 +222,7 @@ val drawPngDiagram(const std::string& packedData, const std::string& settingsJso
     if (!opened) return errorResult(velmora::exports::pngNoSurfaceMessage(settings.languageCode()));
     PageSurface page(surface);
     velmora::exports::drawPngDiagram(page, layout, data, settings);
+    page.flush();
     val value = val::object();
     value.set("width", layout.width);
     value.set("height", layout.height);
@@ -200,6 +247,21 @@ val buildPreviewMarkup(const std::string& packedData, const std::string& setting
   }
 }
 
+// Bytes out of the heap as a fresh Uint8Array (a view into the heap dies when memory grows).
+val bytesValue(const std::vector<std::uint8_t>& bytes) {
+  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+}
+
+val generateWordDocument(const std::string& packedData, const std::string& settingsJson) {
+  try {
+    return okResult(bytesValue(velmora::exports::generateWordDocument(unpackDiagram(packedData), settingsFromText(settingsJson))));
+  } catch (const velmora::InputError& e) {
+    return issuesResult(e.issues());
+  } catch (const std::exception& e) {
+    return errorResult(e.what());
+  }
+}
+
 std::string escapeHtml(const std::string& text) { return velmora::escapeHtml(text); }
 
 }  // namespace
@@ -207,5 +269,6 @@ std::string escapeHtml(const std::string& text) { return velmora::escapeHtml(tex
 EMSCRIPTEN_BINDINGS(velmora_exports_doc) {
   emscripten::function("drawPngDiagram", &drawPngDiagram);
   emscripten::function("buildPreviewMarkup", &buildPreviewMarkup);
+  emscripten::function("generateWordDocument", &generateWordDocument);
   emscripten::function("escapeHtml", &escapeHtml);
 }

@@ -83,6 +83,12 @@ export async function buildPreviewMarkup(data, settings) {
   return unwrap(core.buildPreviewMarkup(packDiagram(data), JSON.stringify(settings)));
 }
 
+/** The .docx bytes of the diagram, one rack per A4 page. */
+export async function generateWordDocument(data, settings) {
+  const core = await loadCore();
+  return unwrap(core.generateWordDocument(packDiagram(data), JSON.stringify(settings)));
+}
+
 /** `&`, `<`, `>`, `"` and `'` as entities. */
 export async function escapeHtml(text) {
   return (await loadCore()).escapeHtml(String(text));
@@ -201,8 +207,12 @@ export async function deviceListCore() {
     getDescriptionMode: (settings) => JSON.parse(core.descriptionModeJson(recordText(settings))),
     isRackStatsShown: (settings) => core.isRackStatsShown(recordText(settings)),
     /** Validated DiagramData {devices, racks, types}; throws InputError with every issue. */
-    readDeviceList: (bytes, settings) =>
-      unwrap(JSON.parse(core.readDeviceListJson(toUint8Array(bytes), recordText(settings)))),
+    readDeviceList(bytes, settings) {
+      const data = unwrap(JSON.parse(core.readDeviceListJson(toUint8Array(bytes), recordText(settings))));
+      // Racks arrive naming their devices by index; they share the device objects.
+      for (const rack of data.racks) rack.devices = rack.devices.map((i) => data.devices[i]);
+      return data;
+    },
     resolveTypeColor: (type, colors) => core.resolveTypeColor(String(type ?? ''), JSON.stringify(colors ?? null)),
     deviceLabelLines: (device, settings) =>
       JSON.parse(core.deviceLabelLinesJson(recordText(device), recordText(settings))),

@@ -7,13 +7,14 @@ import time
 import openpyxl
 
 
-def median_ms(repeats, fn):
-    times = []
+def measure(name, repeats, fn):
+    wall, cpu = [], []
     for _ in range(repeats):
-        start = time.perf_counter()
+        w0, c0 = time.perf_counter(), time.process_time()
         fn()
-        times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
+        wall.append((time.perf_counter() - w0) * 1000)
+        cpu.append((time.process_time() - c0) * 1000)
+    print("%-48s median %10.3f ms   cpu %10.3f ms" % (name, statistics.median(wall), statistics.median(cpu)))
 
 
 def touch_all(path):
@@ -24,5 +25,5 @@ def touch_all(path):
 
 
 path = sys.argv[1]
-print("%-48s median %10.3f ms" % ("openpyxl load_workbook (load only)", median_ms(5, lambda: openpyxl.load_workbook(path))))
-print("%-48s median %10.3f ms" % ("openpyxl read_only, all rows iterated", median_ms(5, lambda: touch_all(path))))
+measure("openpyxl load_workbook (load only)", 5, lambda: openpyxl.load_workbook(path))
+measure("openpyxl read_only, all rows iterated", 5, lambda: touch_all(path))

@@ -6,7 +6,22 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { medianMs, report } from '../common/median.mjs';
+
+// Median wall time and median processor time (this process) of repeated runs.
+async function measure(name, repeats, fn) {
+  const wall = [];
+  const cpu = [];
+  for (let i = 0; i < repeats; i++) {
+    const c0 = process.cpuUsage();
+    const w0 = process.hrtime.bigint();
+    await fn();
+    wall.push(Number(process.hrtime.bigint() - w0) / 1e6);
+    const c = process.cpuUsage(c0);
+    cpu.push((c.user + c.system) / 1e3);
+  }
+  const median = (v) => v.sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  console.log(`${name.padEnd(48)} median ${median(wall).toFixed(3).padStart(10)} ms   cpu ${median(cpu).toFixed(3).padStart(10)} ms`);
+}
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [listPath, coreModule] = process.argv.slice(2);
@@ -22,10 +37,17 @@ if (coreModule) {
   const dl = await facade.deviceListCore();
   const settings = dl.defaultSettings();
   let devices = 0;
-  report('wasm readDeviceList (node, through the facade)', await medianMs(21, () => {
+  await measure('wasm readDeviceList (node, through the facade)', 21, () => {
     devices = dl.readDeviceList(bytes, settings).devices.length;
-  }));
+  });
   if (devices !== 10000) throw new Error(`wasm read ${devices} devices`);
+  const core = await facade.loadCore();
+  const settingsText = JSON.stringify(settings);
+  let text = '';
+  await measure('wasm   core call only (result as JSON text)', 21, () => {
+    text = core.readDeviceListJson(bytes, settingsText);
+  });
+  await measure('wasm   JSON.parse of the result', 21, () => JSON.parse(text));
 }
 
 function optional(name) {
@@ -39,13 +61,13 @@ function optional(name) {
 
 const ExcelJS = optional('exceljs');
 if (ExcelJS) {
-  report('exceljs Workbook.xlsx.load (load only)', await medianMs(7, async () => {
+  await measure('exceljs Workbook.xlsx.load (load only)', 7, async () => {
     await new ExcelJS.Workbook().xlsx.load(bytes);
-  }));
+  });
 }
 const XLSX = optional('xlsx');
 if (XLSX) {
-  report('SheetJS XLSX.read (load only)', await medianMs(7, () => {
+  await measure('SheetJS XLSX.read (load only)', 7, () => {
     XLSX.read(bytes, { type: 'array' });
-  }));
+  });
 }

@@ -1,11 +1,12 @@
 // Native timings: the PNG of 25 racks × 42 U through Cairo (as the CLI writes it), and
-// the preview fragment for 250 racks.
+// the Word document and the preview fragment for 250 racks.
 #include <cstdio>
 
 #include "cairo_surface.hpp"
 #include "fixture.hpp"
 #include "median.hpp"
 #include "velmora/exports/png.hpp"
+#include "velmora/exports/word.hpp"
 #include "velmora/preview.hpp"
 
 int main() {
@@ -23,6 +24,12 @@ int main() {
   bench::report("PNG 25 racks x 42U, Cairo (draw only)", bench::medianMs(5, [&] {
     auto surface = cli::createCairoSurface(layout.pixelWidth(), layout.pixelHeight(), exports::pngScale);
     exports::drawPngDiagram(*surface, layout, png25, settings);
+  }));
+  bench::report("Word 250 racks, native", bench::medianMs(5, [&] {
+    sink += exports::generateWordDocument(racks250, settings).size();
+  }));
+  bench::report("  of which the document model", bench::medianMs(5, [&] {
+    sink += exports::buildWordDocument(racks250, settings).sections.size();
   }));
   bench::report("preview fragment 250 racks", bench::medianMs(21, [&] {
     sink += buildPreviewMarkup(racks250, settings).size();

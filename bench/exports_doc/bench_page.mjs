@@ -32,7 +32,8 @@ try {
     });
     out.draw = await median(5, async () => {
       const surface = createCanvasSurface();
-      await (await core.loadCore()).drawPngDiagram(JSON.stringify(png25), JSON.stringify(settings), surface);
+      const drawn = (await core.loadCore()).drawPngDiagram(core.packDiagram(png25), JSON.stringify(settings), surface);
+      if (!drawn.ok) throw new Error(String(drawn.error ?? drawn.issues));
     });
     out.preview = await median(11, () => core.buildPreviewMarkup(racks250, settings));
     out.size = size;

@@ -217,3 +217,20 @@ TEST(DeviceTable, HeadingStyleAndWidths) {
   for (std::uint32_t c = 1; c <= 8; ++c) EXPECT_EQ(tw.workbook.worksheets[0].columns().at(c).width, zhTW[c - 1]) << c;
   EXPECT_EQ(tw.workbook.worksheets[0].name(), "設備清單");
 }
+
+TEST(DeviceTableFile, WriteAndReadBack) {
+  DeviceTable t = newDeviceTable("en");
+  t.rows = {{"Server", "a", "R1", "1", "2", "M", "123", "x"}, {}, {"PDU", "b", "R1", "3", "3"}};
+  WrittenDeviceTable written = writeDeviceTable(t, defaultSettings());
+  EXPECT_EQ(written.data.devices.size(), 2u);
+  EXPECT_EQ(written.data.devices[1].sourceRow, 3);
+  DeviceTable back = readDeviceTable(written.bytes, "zh-CN");
+  EXPECT_EQ(back.sourceSheetName, "设备列表");
+  EXPECT_EQ(back.headers, newDeviceTable("zh-CN").headers);
+  EXPECT_EQ(back.rows, (std::vector<std::vector<std::string>>{{"Server", "a", "R1", "1", "2", "M", "123", "x"},
+                                                               {"PDU", "b", "R1", "3", "3", "", "", ""}}));
+  const Workbook book = readWorkbook(written.bytes);
+  EXPECT_EQ(book.worksheets[0].frozenRows, 1u);
+  EXPECT_EQ(book.worksheets[0].valueAt(2, 4), numberValue(1));
+  EXPECT_EQ(book.worksheets[0].valueAt(2, 7), textValue("123"));
+}

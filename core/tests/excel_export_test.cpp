@@ -1,14 +1,19 @@
 // The Excel drawing workbook as a model: layout, cells, styles, merges and notes.
 #include <gtest/gtest.h>
 
+#include "sheet_test_support.hpp"
+
 #include <string>
 #include <vector>
 
 #include "velmora/colors.hpp"
 #include "velmora/exports/excel.hpp"
+#include "velmora/ooxml/worksheet.hpp"
 
 using namespace velmora;
 using namespace velmora::ooxml;
+using sheet_test::hasMerge;
+using sheet_test::text;
 using velmora::exports::buildExcelDiagram;
 using velmora::exports::deviceLabelFontSize;
 
@@ -38,16 +43,6 @@ DiagramData grid(int racks, int types) {
   return makeDiagramData(std::move(devices));
 }
 
-std::string text(const Worksheet& s, std::uint32_t r, std::uint32_t c) {
-  const CellValue& v = s.valueAt(r, c);
-  return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string("<not text>");
-}
-
-bool hasMerge(const Worksheet& s, const CellRange& range) {
-  for (const CellRange& m : s.mergedRanges())
-    if (m == range) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -278,4 +273,43 @@ TEST(ExcelDiagram, InvalidSettingsAreRefused) {
     ASSERT_EQ(e.issues().size(), 1u);
     EXPECT_EQ(e.issues()[0], "Rack capacity must be an integer from 1 to 60.");
   }
+}
+
+TEST(ExcelDiagramFile, ReadBack) {
+  Settings s = defaultSettings();
+  s.descriptionMode = "comment";
+  const DiagramData data = makeDiagramData({
+      device("服务器", "web-01", "A", 1, 2, "Dell R760", "SN1", "first\nsecond", 2),
+      device("Voice Device", "pbx", "A", 10, 10, {}, {}, {}, 3),
+      device("Server", "full", "B", 1, 42, {}, {}, {}, 4),
+  });
+  const std::vector<std::uint8_t> bytes = exports::generateExcelDiagram(data, s);
+  const Workbook book = readWorkbook(bytes);
+  ASSERT_EQ(book.worksheets.size(), 2u);
+  const Worksheet& sheet = book.worksheets[0];
+  EXPECT_EQ(sheet.name(), "机柜图");
+  ASSERT_TRUE(sheet.printArea);
+  EXPECT_EQ(rangeReference(*sheet.printArea), "A1:S52");
+  EXPECT_TRUE(hasMerge(sheet, CellRange{9, 6, 50, 6}));
+  EXPECT_TRUE(hasMerge(sheet, CellRange{49, 2, 50, 2}));
+  EXPECT_EQ(sheet.valueAt(9, 1), numberValue(42));
+  EXPECT_EQ(text(sheet, 49, 2), "Dell R760 SN1\nweb-01");
+  const CellStyle& box = sheet.styleAt(49, 2);
+  EXPECT_EQ(box.fill.solidColor, "FF4F75DB");
+  EXPECT_EQ(box.font.size, deviceLabelFontSize({"Dell R760 SN1", "web-01"}, 2));
+  EXPECT_EQ(sheet.styleAt(50, 2).fill.solidColor, "FF4F75DB");
+  EXPECT_EQ(text(sheet, 41, 2), "pbx");
+  EXPECT_EQ(sheet.styleAt(41, 2).font.size, 9);
+  ASSERT_EQ(sheet.notes().size(), 1u);
+  EXPECT_EQ(sheet.notes()[0].text, "first\nsecond");
+  EXPECT_EQ(sheet.notes()[0].row, 49u);
+  EXPECT_EQ(book.properties.creator, "Velmora");
+
+  const Worksheet& details = book.worksheets[1];
+  EXPECT_EQ(details.frozenRows, 1u);
+  ASSERT_TRUE(details.autoFilter);
+  EXPECT_EQ(rangeReference(*details.autoFilter), "A1:I1");
+  EXPECT_EQ(details.valueAt(4, 4), numberValue(1));
+  EXPECT_EQ(details.valueAt(4, 5), numberValue(42));
+  EXPECT_EQ(text(details, 2, 8), "first\nsecond");
 }

@@ -3,14 +3,16 @@
 // then encodes as PNG with the page's own encoder.
 import { generatePngDiagram } from './core/velmora.js';
 
+// A page canvas where there is a document (its encoder runs off the page's thread), an
+// offscreen one in a worker.
 function newCanvas(width, height) {
-  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(width, height);
   if (typeof document === 'object') {
     const canvas = document.createElement('canvas');
     canvas.width = width;
     canvas.height = height;
     return canvas;
   }
+  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(width, height);
   return null;
 }
 
@@ -44,7 +46,8 @@ export function createCanvasSurface({ makeCanvas = newCanvas } = {}) {
     open(width, height, scale) {
       try {
         canvas = makeCanvas(width, height);
-        ctx = canvas ? canvas.getContext('2d') : null;
+        // Opaque: the image is filled white first, and an opaque canvas encodes RGB, not RGBA.
+        ctx = canvas ? canvas.getContext('2d', { alpha: false }) : null;
       } catch {
         ctx = null;
       }
@@ -68,6 +71,30 @@ export function createCanvasSurface({ makeCanvas = newCanvas } = {}) {
       if (textAlign !== align) ctx.textAlign = align = textAlign;
       if (maxWidth === undefined) ctx.fillText(text, x, y);
       else ctx.fillText(text, x, y, maxWidth);
+    },
+    /** Replays a batch of drawing commands from the core (see wasm/exports_doc_bindings.cpp). */
+    draw(ops, strings) {
+      for (let i = 0; i < ops.length; ) {
+        switch (ops[i]) {
+          case 1:
+            this.fillRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]]);
+            i += 6;
+            break;
+          case 2:
+            this.strokeRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]], ops[i + 6]);
+            i += 7;
+            break;
+          case 3: {
+            const maxWidth = ops[i + 7];
+            this.fillText(strings[ops[i + 1]], ops[i + 2], ops[i + 3], strings[ops[i + 4]],
+              ops[i + 5] === 1 ? 'center' : 'left', strings[ops[i + 6]], Number.isNaN(maxWidth) ? undefined : maxWidth);
+            i += 8;
+            break;
+          }
+          default:
+            throw new Error(`unknown drawing command ${ops[i]}`);
+        }
+      }
     },
     measureText(text, cssFont) {
       setFont(cssFont);

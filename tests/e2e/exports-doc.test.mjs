@@ -22,7 +22,8 @@ before(async () => {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(server.url + 'index.html');
-  await page.waitForSelector('#coreCheck:not([data-state="loading"])');
+  // The main page has started once its status panel is built (the core is loaded).
+  await page.waitForSelector('#statusContent');
   assert.deepEqual(errors, []);
 });
 after(async () => {
@@ -111,11 +112,18 @@ test('the page surface reports a missing canvas and a failed encoding in the set
       canvas.convertToBlob = async () => null;
       return canvas;
     };
+    const nullBlob = (w, h) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = w;
+      canvas.height = h;
+      canvas.toBlob = (done) => done(null);
+      return canvas;
+    };
     return [
       await failure({ makeCanvas: () => null }),
       await failure({ makeCanvas: () => null }, { ...settings, language: 'en' }),
       await failure({ makeCanvas: blobless }),
-      await failure({ makeCanvas: blobless }, { ...settings, language: 'en' }),
+      await failure({ makeCanvas: nullBlob }, { ...settings, language: 'en' }),
       await failure({}, { ...settings, maxU: 61 }),
     ];
   }, { data, settings: settings() });
@@ -153,8 +161,9 @@ test('the preview fragment renders with the shared style sheet', async () => {
   const view = await page.evaluate(async ({ data, settings }) => {
     const { buildPreviewMarkup } = await import('/src/core/velmora.js');
     const markup = await buildPreviewMarkup(data, settings);
-    document.head.insertAdjacentHTML('beforeend', '<link rel="stylesheet" href="/src/style.css">');
-    await new Promise((ok) => document.querySelector('link[rel=stylesheet]').addEventListener('load', ok));
+    // The main page already links the style sheet; wait until it has loaded.
+    const sheet = document.querySelector('link[rel=stylesheet][href$="style.css"]');
+    if (!sheet.sheet) await new Promise((ok) => sheet.addEventListener('load', ok));
     document.body.innerHTML = `<div class="preview-content" id="previewContent">${markup}</div>`;
     document.body.style.margin = '16px';
     const box = (el) => el.getBoundingClientRect();

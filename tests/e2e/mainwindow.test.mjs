@@ -51,6 +51,15 @@ describe('importing', () => {
       ]);
       assert.equal(await settledHeadline(page), '导入成功，可以生成机柜图');
       assert.equal(await page.textContent('#fileSummary strong'), templateFiles[language]);
+      // Dropping text carries no file: nothing changes.
+      await page.evaluate(() => {
+        const transfer = new DataTransfer();
+        transfer.setData('text/plain', 'https://example.invalid/list.xlsx');
+        document.getElementById('dropzone').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+      });
+      assert.equal(await page.textContent('#fileSummary strong'), templateFiles[language]);
+      assert.equal(await page.textContent('#previewCount'), '8 个机柜');
+      assert.equal(await page.locator('#dropzone.dragging').count(), 0);
       assert.deepEqual(errors, []);
       await context.close();
     });

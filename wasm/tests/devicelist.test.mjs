@@ -80,6 +80,9 @@ test('readDeviceList returns plain objects or throws InputError', async () => {
     description: 'line one\nline two', model: 'Dell  R760', serial: '123456', sourceRow: 2,
   });
   assert.deepEqual(data.racks.map((r) => r.name), ['R1', 'R2']);
+  // Racks list the same device objects, by end U from high to low.
+  assert.deepEqual(data.racks[0].devices.map((d) => d.name), ['nas', 'sw-01', 'web-01']);
+  assert.equal(data.racks[0].devices[2], data.devices[0]);
   assert.deepEqual(data.types, ['Server', '网络设备', 'Storage Device', 'servers']);
 
   assert.throws(() => dl.readDeviceList(fixture('issues-list.xlsx'), { ...dl.defaultSettings(), language: 'en' }), (e) =>

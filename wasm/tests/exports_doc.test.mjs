@@ -49,3 +49,13 @@ test('a fragment under invalid settings is refused with the settings issues', as
     name: 'InputError', message: 'Racks per row must be an integer from 1 to 10.',
   });
 });
+
+test('the Word document comes back as the bytes of a ZIP package', async () => {
+  const core = await importFacade();
+  const bytes = await core.generateWordDocument(data(), settings);
+  assert.ok(bytes instanceof Uint8Array);
+  assert.deepEqual(Array.from(bytes.slice(0, 2)), [0x50, 0x4b]);
+  await assert.rejects(core.generateWordDocument(data(), { ...settings, maxU: 'abc' }), {
+    name: 'InputError', message: 'Rack capacity must be an integer from 1 to 60.',
+  });
+});

@@ -16,9 +16,33 @@ namespace {
 
 using ooxml::CellValue;
 
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether the code point starting at s[i] is white space.
+bool spaceAt(const std::string& s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return isAsciiSpace(s[i]);
+  std::size_t n = 1;
+  while (i + n < s.size() && n < 4 && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+  const std::u32string cp = text::decode(std::string_view(s).substr(i, n));
+  return !cp.empty() && text::isSpace(cp.front());
+}
+
+// Trimmed text; most cells need no trimming, which their first and last characters tell.
+std::string trimmed(const std::string& s) {
+  if (s.empty()) return {};
+  std::size_t last = s.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(s[last]) & 0xC0) == 0x80) --last;
+  if (!spaceAt(s, 0) && !spaceAt(s, last)) return s;
+  return text::trim(s);
+}
+
+// Whether the cell text would be empty, without building it.
+bool hasText(const CellValue& value);
+
 struct TextOf {
   std::string operator()(std::monostate) const { return {}; }
-  std::string operator()(const std::string& s) const { return text::trim(s); }
+  std::string operator()(const std::string& s) const { return trimmed(s); }
   std::string operator()(double d) const { return text::numberToText(d); }
   std::string operator()(bool b) const { return b ? "true" : "false"; }
   std::string operator()(const ooxml::DateValue&) const { return {}; }
@@ -28,7 +52,7 @@ struct TextOf {
     for (const auto& run : rich.runs) joined += run.text;
     return text::trim(joined);
   }
-  std::string operator()(const ooxml::Hyperlink& link) const { return text::trim(link.text); }
+  std::string operator()(const ooxml::Hyperlink& link) const { return trimmed(link.text); }
   std::string operator()(const ooxml::Formula& formula) const {
     // A cached date or error value reads as empty, like a date or error entered directly.
     return std::visit(
@@ -43,6 +67,20 @@ struct TextOf {
         formula.result);
   }
 };
+
+bool hasText(const CellValue& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) {
+    for (char c : *s)
+      if (static_cast<unsigned char>(c) < 0x80 && !isAsciiSpace(c)) return true;
+    if (s->empty()) return false;
+  } else if (std::holds_alternative<double>(value) || std::holds_alternative<bool>(value)) {
+    return true;
+  } else if (std::holds_alternative<std::monostate>(value) || std::holds_alternative<ooxml::DateValue>(value) ||
+             std::holds_alternative<ooxml::ErrorValue>(value)) {
+    return false;
+  }
+  return !cellText(value).empty();
+}
 
 // Claimed U intervals of one rack, keyed by their start; intervals never overlap.
 struct Claim {
@@ -119,6 +157,12 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   });
   for (auto required : requiredColumns)
     if (!columns.contains(std::string(required))) add("第 1 行：缺少必填列“{name}”。", {{"name", heading(required)}});
+  // A heading merged across a whole row repeats itself in every column; the list stays
+  // within the same 100 issues and notice as the rows'.
+  if (issues.size() > maxIssues) {
+    issues.resize(maxIssues);
+    add("错误超过 100 条，仅显示前 100 条。");
+  }
   if (!issues.empty()) throw InputError(std::move(issues));
 
   // The eight columns read from each row, in this slot order.
@@ -128,6 +172,7 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   std::array<std::uint32_t, kSlots> slotColumn{};
   for (int i = 0; i < kSlots; ++i)
     if (auto it = columns.find(std::string(kSlotColumns[i])); it != columns.end()) slotColumn[i] = it->second;
+  const std::uint32_t lastSlotColumn = *std::max_element(slotColumn.begin(), slotColumn.end());
 
   const std::uint32_t rowCount = sheet->rowCount();
   const std::uint32_t lastRow = std::min<std::uint32_t>(rowCount, maxDeviceRows + 1);
@@ -139,6 +184,7 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   static const CellValue kNoValue{};
 
   std::vector<Device> devices;
+  devices.reserve(lastRow);
   std::unordered_map<std::string, Occupancy> racks;
   for (std::uint32_t r = 2; r <= lastRow; ++r) {
     // One pass over the row's cells: the blank test and the values of the read columns.
@@ -146,10 +192,11 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
     slot.fill(&kNoValue);
     bool blank = true;
     sheet->forEachValue(r, [&](std::uint32_t column, const CellValue& value) {
-      if (blank && !cellText(value).empty()) blank = false;
+      if (blank && hasText(value)) blank = false;
       for (int i = 0; i < kSlots; ++i)
         if (slotColumn[i] == column) slot[i] = &value;
-      return true;
+      // Past the last read column only the blank test needs more cells.
+      return blank || column < lastSlotColumn;
     });
     if (blank) continue;
     auto read = [&](Slot i) { return cellText(*slot[i]); };

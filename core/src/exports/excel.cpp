@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "velmora/colors.hpp"
 #include "velmora/i18n.hpp"
@@ -105,7 +107,13 @@ void drawDiagramSheet(Worksheet& sheet, const DiagramData& data, const Settings&
     sheet.setRowHeight(row, 24);
   }
 
-  // Rack blocks.
+  // Rack blocks. The styles shared by every U position are registered once.
+  const std::uint32_t numberStyle =
+      sheet.addStyle(makeStyle(exportFont(false, "8190A5", 9), solidFill("#F1F5F9"), thinBorder(), middleCentre()));
+  CellStyle empty;
+  empty.fill = solidFill("#F8FAFC");
+  empty.border = thinBorder();
+  const std::uint32_t emptyStyle = sheet.addStyle(empty);
   for (std::size_t d = 0; d < data.racks.size(); ++d) {
     const Rack& rack = data.racks[d];
     const std::uint32_t w = static_cast<std::uint32_t>(d / P);
@@ -134,13 +142,11 @@ void drawDiagramSheet(Worksheet& sheet, const DiagramData& data, const Settings&
     for (std::uint32_t u = U; u >= 1; --u) {
       const std::uint32_t row = A + f + (U - u);
       sheet.setRowHeight(row, 23);
-      CellStyle number = makeStyle(exportFont(false, "8190A5", 9), solidFill("#F1F5F9"), thinBorder(), middleCentre());
-      sheet.setCell(row, left, ooxml::numberValue(u), number);
-      CellStyle empty;
-      empty.fill = solidFill("#F8FAFC");
-      empty.border = thinBorder();
-      sheet.setStyle(row, device, empty);
-      sheet.setCell(row, right, ooxml::numberValue(u), number);
+      sheet.setValue(row, left, ooxml::numberValue(u));
+      sheet.setStyleId(row, left, numberStyle);
+      sheet.setStyleId(row, device, emptyStyle);
+      sheet.setValue(row, right, ooxml::numberValue(u));
+      sheet.setStyleId(row, right, numberStyle);
     }
 
     for (const Device& dev : rack.devices) {
@@ -179,20 +185,25 @@ void drawDetailsSheet(Worksheet& sheet, const DiagramData& data, const Settings&
                   makeStyle(exportFont(true, "FFFFFF", 10), solidFill("#1B2C47"), {}, middle()));
   sheet.setRowHeight(1, 28);
 
+  // One row per device; the plain style is registered once, the type cell's per type.
+  const std::uint32_t plain = sheet.addStyle(makeStyle(exportFont(), {}, {}, middle(true)));
+  std::unordered_map<std::string_view, std::pair<std::string, std::uint32_t>> typeCells;
+  for (const std::string& type : data.types)
+    typeCells.emplace(type, std::pair{localizeType(type, lang),
+                                      sheet.addStyle(makeStyle(exportFont(true, "FFFFFF", 10),
+                                                               solidFill(resolveTypeColor(type, settings)), {},
+                                                               middle(true)))});
   std::uint32_t row = 2;
   for (const Device& dev : data.devices) {
-    const CellStyle plain = makeStyle(exportFont(), {}, {}, middle(true));
-    sheet.setCell(row, 1, ooxml::textValue(dev.rack), plain);
-    sheet.setCell(row, 2, ooxml::textValue(dev.name), plain);
-    sheet.setCell(row, 3, ooxml::textValue(localizeType(dev.type, lang)),
-                  makeStyle(exportFont(true, "FFFFFF", 10), solidFill(resolveTypeColor(dev.type, settings)), {},
-                            middle(true)));
-    sheet.setCell(row, 4, ooxml::numberValue(dev.start), plain);
-    sheet.setCell(row, 5, ooxml::numberValue(dev.end), plain);
-    sheet.setCell(row, 6, ooxml::textValue(dev.model), plain);
-    sheet.setCell(row, 7, ooxml::textValue(dev.serial), plain);
-    sheet.setCell(row, 8, ooxml::textValue(dev.description), plain);
-    sheet.setCell(row, 9, ooxml::numberValue(dev.sourceRow), plain);
+    const auto& [typeLabel, typeStyle] = typeCells.at(dev.type);
+    const ooxml::CellValue values[9] = {
+        ooxml::textValue(dev.rack),        ooxml::textValue(dev.name),       ooxml::textValue(typeLabel),
+        ooxml::numberValue(dev.start),     ooxml::numberValue(dev.end),      ooxml::textValue(dev.model),
+        ooxml::textValue(dev.serial),      ooxml::textValue(dev.description), ooxml::numberValue(dev.sourceRow)};
+    for (std::uint32_t c = 1; c <= 9; ++c) {
+      sheet.setValue(row, c, values[c - 1]);
+      sheet.setStyleId(row, c, c == 3 ? typeStyle : plain);
+    }
     sheet.setRowHeight(row, 24);
     ++row;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ooxml/worksheet_access.hpp"
+#include "ooxml/xml_pull.hpp"
 #include "ooxml/xml_reader.hpp"
 #include "ooxml/zip.hpp"
 #include "velmora/ooxml/worksheet.hpp"
@@ -403,124 +404,248 @@ struct Context {
 
 DateValue dateFromSerial(double serial, bool date1904) { return DateValue{date1904 ? serial + 1462 : serial}; }
 
-void readSheet(Context& ctx, Worksheet& ws, const std::string& part) {
-  std::string text = ctx.readPart(part);
-  pugi::xml_document doc;
-  ctx.load(doc, text);
-  pugi::xml_node root = doc.document_element();
-  if (!is(root, "worksheet")) fail("not a worksheet part");
+// ---- streaming parts
 
-  std::vector<Row>& rows = detail::WorksheetAccess::rows(ws);
-  std::vector<std::int64_t> sheetStyle(ctx.styles.xfs.size(), -1);
-  auto styleId = [&](std::uint32_t xf) -> std::uint32_t {
-    if (xf >= sheetStyle.size()) return 0;
-    if (sheetStyle[xf] < 0) sheetStyle[xf] = ws.addStyle(ctx.styles.xfs[xf]);
-    return static_cast<std::uint32_t>(sheetStyle[xf]);
-  };
-  bool rowsSorted = true;
-  std::uint32_t rowNumber = 0;
-  pugi::xml_node sheetData = child(root, "sheetData");
-  for (pugi::xml_node rn = sheetData.first_child(); rn; rn = rn.next_sibling()) {
-    if (!is(rn, "row")) continue;
-    std::uint32_t r;
-    if (parseUnsigned(rn.attribute("r").value(), r)) rowNumber = r;
-    else ++rowNumber;
-    if (rowNumber == 0 || rowNumber > kMaxRows) fail("row number out of range");
-    if (!rows.empty() && rows.back().index >= rowNumber) rowsSorted = false;
-    rows.push_back(Row{rowNumber, 0, false, {}});
-    Row& row = rows.back();
-    if (pugi::xml_attribute ht = rn.attribute("ht")) {
-      double h;
-      if (parseNumber(ht.value(), h) && h >= 0) row.height = h;
+using xmlpull::forChildren;
+using Pull = xmlpull::Parser;
+
+bool pullBool(const Pull& p, std::string_view name, bool dflt) {
+  if (!p.hasAttribute(name)) return dflt;
+  std::string_view v = p.rawAttribute(name);
+  return v == "1" || v == "true";
+}
+
+bool pullUnsigned(const Pull& p, std::string_view name, std::uint32_t& out) {
+  return parseUnsigned(p.rawAttribute(name), out);
+}
+
+bool pullNumber(const Pull& p, std::string_view name, double& out) {
+  std::string v(p.rawAttribute(name));
+  return !v.empty() && parseNumber(v.c_str(), out);
+}
+
+// A string item (<si>, <is>): plain <t> or the runs' texts; phonetic runs are left out.
+StringItem pullStringItem(Pull& p) {
+  StringItem item;
+  forChildren(p, [&item](Pull& p) {
+    std::string_view n = p.name();
+    if (n == "t") {
+      std::string t;
+      p.readText(t);
+      item.runs.push_back(decodeEscapes(t));
+    } else if (n == "r") {
+      item.rich = true;
+      std::string t;
+      forChildren(p, [&t](Pull& p) {
+        if (p.name() == "t") p.readText(t);
+        else p.skipElement();
+      });
+      item.runs.push_back(decodeEscapes(t));
+    } else {
+      p.skipElement();  // rPh, phoneticPr
     }
-    row.hidden = boolAttr(rn, "hidden", false);
-    bool cellsSorted = true;
-    std::uint32_t column = 0;
-    for (pugi::xml_node cn = rn.first_child(); cn; cn = cn.next_sibling()) {
-      if (!is(cn, "c")) continue;
-      if (++ctx.cells > ctx.limits.maxCells) fail("too many cells");
-      if (pugi::xml_attribute ref = cn.attribute("r")) {
-        auto pos = parseCellReference(ref.value());
-        if (!pos) fail("bad cell reference");
-        column = pos->column;  // the row of the reference is that of the enclosing row
-      } else {
-        ++column;
-      }
-      if (column == 0 || column > kMaxColumns) fail("column number out of range");
-      if (!row.cells.empty() && row.cells.back().column >= column) cellsSorted = false;
-      Cell cell{column, 0, {}};
-      std::uint32_t xf = 0;
-      if (parseUnsigned(cn.attribute("s").value(), xf)) cell.style = styleId(xf);
-      bool dateFormat = xf < ctx.styles.isDate.size() && ctx.styles.isDate[xf];
-      std::string_view type = cn.attribute("t").value();
-      pugi::xml_node v, f, is_;
-      for (pugi::xml_node k = cn.first_child(); k; k = k.next_sibling()) {
-        if (k.type() != pugi::node_element) continue;
-        std::string_view n = localName(k);
-        if (n == "v") v = k;
-        else if (n == "f") f = k;
-        else if (n == "is") is_ = k;
-      }
-      const char* vtext = v ? v.child_value() : "";
-      CellValue value;
-      if (type == "s") {
-        std::uint32_t index;
-        if (v && parseUnsigned(vtext, index) && index < ctx.sharedStrings.size()) value = ctx.sharedStrings[index];
-      } else if (type == "inlineStr") {
-        if (is_) value = stringItemValue(readStringItem(is_));
-        else if (v) value = textValue(decodeEscapes(vtext));
-      } else if (type == "str") {
-        if (v || !f) value = textValue(decodeEscapes(vtext));
-      } else if (type == "b") {
-        if (v) value = booleanValue(std::string_view(vtext) == "1" || std::string_view(vtext) == "true");
-      } else if (type == "e") {
-        if (v) value = CellValue{std::in_place_type<ErrorValue>, ErrorValue{vtext}};
-      } else if (type == "d") {
-        double serial;
-        if (v && parseIsoDate(vtext, serial)) value = CellValue{std::in_place_type<DateValue>, DateValue{serial}};
-        else if (v && *vtext) value = textValue(vtext);
-      } else {
-        double d;
-        if (v && parseNumber(vtext, d)) {
-          if (dateFormat) value = CellValue{std::in_place_type<DateValue>, dateFromSerial(d, ctx.date1904)};
-          else value = numberValue(d);
-        }
-      }
-      if (f) {
-        Formula formula;
-        formula.expression = f.child_value();
-        std::visit([&formula](auto& x) {
-          using T = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<T, RichText>) {
-            std::string s;
-            for (TextRun& run : x.runs) s += run.text;
-            formula.result = std::move(s);
-          } else if constexpr (std::is_same_v<T, Hyperlink> || std::is_same_v<T, Formula>) {
-          } else {
-            formula.result = std::move(x);
-          }
-        }, value);
-        value = CellValue{std::in_place_type<Formula>, std::move(formula)};
-      }
-      cell.value = std::move(value);
-      row.cells.push_back(std::move(cell));
-    }
-    if (!cellsSorted) {
-      std::stable_sort(row.cells.begin(), row.cells.end(),
-                       [](const Cell& a, const Cell& b) { return a.column < b.column; });
-      // The last of duplicate cells wins.
-      std::vector<Cell> unique;
-      for (Cell& c : row.cells) {
-        if (!unique.empty() && unique.back().column == c.column) unique.back() = std::move(c);
-        else unique.push_back(std::move(c));
-      }
-      row.cells = std::move(unique);
-    }
+  });
+  if (!item.rich && item.runs.size() > 1) {
+    std::string joined;
+    for (auto& r : item.runs) joined += r;
+    item.runs.assign(1, std::move(joined));
   }
-  if (!rowsSorted) {
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.index < b.index; });
+  return item;
+}
+
+void openRoot(Pull& p, std::string_view name) {
+  if (p.next() != Pull::Event::Start || p.name() != name) fail("unexpected root element in a part");
+}
+
+void readSharedStrings(Context& ctx, const std::string& part) {
+  std::string text = ctx.readPart(part);
+  try {
+    Pull p(text, ctx.limits.maxXmlDepth);
+    openRoot(p, "sst");
+    forChildren(p, [&ctx](Pull& p) {
+      if (p.name() == "si") ctx.sharedStrings.push_back(stringItemValue(pullStringItem(p)));
+      else p.skipElement();
+    });
+  } catch (const xmlpull::Error& e) {
+    fail(e.message);
+  }
+}
+
+struct LinkRef {
+  CellRange range;
+  std::string id, location;
+};
+
+class SheetReader {
+ public:
+  SheetReader(Context& ctx, Worksheet& ws)
+      : ctx_(ctx), ws_(ws), rows_(detail::WorksheetAccess::rows(ws)), sheetStyle_(ctx.styles.xfs.size(), -1) {}
+
+  void read(Pull& p) {
+    openRoot(p, "worksheet");
+    forChildren(p, [this](Pull& p) {
+      std::string_view n = p.name();
+      if (n == "sheetData") readSheetData(p);
+      else if (n == "mergeCells") readMerges(p);
+      else if (n == "sheetViews") readViews(p);
+      else if (n == "sheetPr") {
+        forChildren(p, [this](Pull& p) {
+          if (p.name() == "pageSetUpPr") ws_.pageSetup.fitToPage = pullBool(p, "fitToPage", false);
+          p.skipElement();
+        });
+      } else if (n == "pageSetup") {
+        readPageSetup(p);
+        p.skipElement();
+      } else if (n == "autoFilter") {
+        ws_.autoFilter = parseRangeReference(p.rawAttribute("ref"));
+        p.skipElement();
+      } else if (n == "cols") {
+        readColumns(p);
+      } else if (n == "hyperlinks") {
+        forChildren(p, [this](Pull& p) {
+          if (p.name() == "hyperlink")
+            if (auto range = parseRangeReference(p.rawAttribute("ref")))
+              links_.push_back(LinkRef{*range, p.attribute("id"), p.attribute("location")});
+          p.skipElement();
+        });
+      } else {
+        p.skipElement();
+      }
+    });
+    normalizeRows();
+  }
+
+  const std::vector<LinkRef>& links() const { return links_; }
+
+ private:
+  std::uint32_t styleId(std::uint32_t xf) {
+    if (xf >= sheetStyle_.size()) return 0;
+    if (sheetStyle_[xf] < 0) sheetStyle_[xf] = ws_.addStyle(ctx_.styles.xfs[xf]);
+    return static_cast<std::uint32_t>(sheetStyle_[xf]);
+  }
+
+  void readSheetData(Pull& p) {
+    forChildren(p, [this](Pull& p) {
+      if (p.name() != "row") {
+        p.skipElement();
+        return;
+      }
+      std::uint32_t r;
+      if (pullUnsigned(p, "r", r)) rowNumber_ = r;
+      else ++rowNumber_;
+      if (rowNumber_ == 0 || rowNumber_ > kMaxRows) fail("row number out of range");
+      if (!rows_.empty() && rows_.back().index >= rowNumber_) rowsSorted_ = false;
+      std::size_t previousCells = rows_.empty() ? 0 : rows_.back().cells.size();
+      rows_.push_back(Row{rowNumber_, 0, false, {}});
+      Row& row = rows_.back();
+      row.cells.reserve(previousCells);
+      double h;
+      if (pullNumber(p, "ht", h) && h >= 0) row.height = h;
+      row.hidden = pullBool(p, "hidden", false);
+      column_ = 0;
+      cellsSorted_ = true;
+      forChildren(p, [this, &row](Pull& p) {
+        if (p.name() == "c") readCell(p, row);
+        else p.skipElement();
+      });
+      if (!cellsSorted_) {
+        std::stable_sort(row.cells.begin(), row.cells.end(),
+                         [](const Cell& a, const Cell& b) { return a.column < b.column; });
+        std::vector<Cell> unique;  // the last of duplicate cells wins
+        for (Cell& c : row.cells) {
+          if (!unique.empty() && unique.back().column == c.column) unique.back() = std::move(c);
+          else unique.push_back(std::move(c));
+        }
+        row.cells = std::move(unique);
+      }
+    });
+  }
+
+  void readCell(Pull& p, Row& row) {
+    if (++ctx_.cells > ctx_.limits.maxCells) fail("too many cells");
+    std::string_view ref = p.rawAttribute("r");
+    if (!ref.empty()) {
+      auto pos = parseCellReference(ref);
+      if (!pos) fail("bad cell reference");
+      column_ = pos->column;  // the row of the reference is that of the enclosing row
+    } else {
+      ++column_;
+    }
+    if (column_ == 0 || column_ > kMaxColumns) fail("column number out of range");
+    if (!row.cells.empty() && row.cells.back().column >= column_) cellsSorted_ = false;
+    Cell cell{column_, 0, {}};
+    std::uint32_t xf = 0;
+    if (pullUnsigned(p, "s", xf)) cell.style = styleId(xf);
+    bool dateFormat = xf < ctx_.styles.isDate.size() && ctx_.styles.isDate[xf];
+    std::string type(p.rawAttribute("t"));
+    v_.clear();
+    f_.clear();
+    bool hasV = false, hasF = false;
+    std::optional<StringItem> inlineItem;
+    forChildren(p, [&](Pull& p) {
+      std::string_view n = p.name();
+      if (n == "v") {
+        hasV = true;
+        p.readText(v_);
+      } else if (n == "f") {
+        hasF = true;
+        p.readText(f_);
+      } else if (n == "is") {
+        inlineItem = pullStringItem(p);
+      } else {
+        p.skipElement();
+      }
+    });
+    const char* vtext = v_.c_str();
+    CellValue value;
+    if (type == "s") {
+      std::uint32_t index;
+      if (hasV && parseUnsigned(v_, index) && index < ctx_.sharedStrings.size()) value = ctx_.sharedStrings[index];
+    } else if (type == "inlineStr") {
+      if (inlineItem) value = stringItemValue(std::move(*inlineItem));
+      else if (hasV) value = textValue(decodeEscapes(v_));
+    } else if (type == "str") {
+      if (hasV || !hasF) value = textValue(decodeEscapes(v_));
+    } else if (type == "b") {
+      if (hasV) value = booleanValue(v_ == "1" || v_ == "true");
+    } else if (type == "e") {
+      if (hasV) value = CellValue{std::in_place_type<ErrorValue>, ErrorValue{v_}};
+    } else if (type == "d") {
+      double serial;
+      if (hasV && parseIsoDate(v_, serial)) value = CellValue{std::in_place_type<DateValue>, DateValue{serial}};
+      else if (hasV && !v_.empty()) value = textValue(v_);
+    } else {
+      double d;
+      if (hasV && parseNumber(vtext, d)) {
+        if (dateFormat) value = CellValue{std::in_place_type<DateValue>, dateFromSerial(d, ctx_.date1904)};
+        else value = numberValue(d);
+      }
+    }
+    if (hasF) {
+      Formula formula;
+      formula.expression = f_;
+      std::visit([&formula](auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, RichText>) {
+          std::string s;
+          for (TextRun& run : x.runs) s += run.text;
+          formula.result = std::move(s);
+        } else if constexpr (std::is_same_v<T, Hyperlink> || std::is_same_v<T, Formula>) {
+        } else {
+          formula.result = std::move(x);
+        }
+      }, value);
+      value = CellValue{std::in_place_type<Formula>, std::move(formula)};
+    }
+    cell.value = std::move(value);
+    row.cells.push_back(std::move(cell));
+  }
+
+  void normalizeRows() {
+    if (rowsSorted_) return;
+    std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.index < b.index; });
     std::vector<Row> unique;
-    for (Row& r : rows) {
+    for (Row& r : rows_) {
       if (!unique.empty() && unique.back().index == r.index) {
         Row& u = unique.back();
         for (Cell& c : r.cells) {
@@ -534,76 +659,105 @@ void readSheet(Context& ctx, Worksheet& ws, const std::string& part) {
         unique.push_back(std::move(r));
       }
     }
-    rows = std::move(unique);
+    rows_ = std::move(unique);
   }
 
-  // Merged ranges.
-  std::vector<CellRange>& merges = detail::WorksheetAccess::merges(ws);
-  for (pugi::xml_node m : child(root, "mergeCells").children()) {
-    if (!is(m, "mergeCell")) continue;
-    if (auto range = parseRangeReference(m.attribute("ref").value()))
-      if (range->firstRow != range->lastRow || range->firstColumn != range->lastColumn) merges.push_back(*range);
+  void readMerges(Pull& p) {
+    std::vector<CellRange>& merges = detail::WorksheetAccess::merges(ws_);
+    forChildren(p, [&merges](Pull& p) {
+      if (p.name() == "mergeCell")
+        if (auto range = parseRangeReference(p.rawAttribute("ref")))
+          if (range->firstRow != range->lastRow || range->firstColumn != range->lastColumn) merges.push_back(*range);
+      p.skipElement();
+    });
   }
 
-  // Sheet settings.
-  if (pugi::xml_node views = child(root, "sheetViews")) {
-    if (pugi::xml_node view = child(views, "sheetView")) {
-      ws.showGridLines = boolAttr(view, "showGridLines", true);
-      if (pugi::xml_node pane = child(view, "pane")) {
-        std::string_view state = pane.attribute("state").value();
-        if (state == "frozen" || state == "frozenSplit") {
-          double ys = 0, xs = 0;
-          parseNumber(pane.attribute("ySplit").value(), ys);
-          parseNumber(pane.attribute("xSplit").value(), xs);
-          if (ys >= 0 && ys <= kMaxRows) ws.frozenRows = static_cast<std::uint32_t>(ys);
-          if (xs >= 0 && xs <= kMaxColumns) ws.frozenColumns = static_cast<std::uint32_t>(xs);
-        }
+  void readViews(Pull& p) {
+    bool seen = false;
+    forChildren(p, [this, &seen](Pull& p) {
+      if (p.name() != "sheetView" || seen) {
+        p.skipElement();
+        return;
       }
-    }
+      seen = true;
+      ws_.showGridLines = pullBool(p, "showGridLines", true);
+      forChildren(p, [this](Pull& p) {
+        if (p.name() == "pane") {
+          std::string_view state = p.rawAttribute("state");
+          if (state == "frozen" || state == "frozenSplit") {
+            double ys = 0, xs = 0;
+            pullNumber(p, "ySplit", ys);
+            pullNumber(p, "xSplit", xs);
+            if (ys >= 0 && ys <= kMaxRows) ws_.frozenRows = static_cast<std::uint32_t>(ys);
+            if (xs >= 0 && xs <= kMaxColumns) ws_.frozenColumns = static_cast<std::uint32_t>(xs);
+          }
+        }
+        p.skipElement();
+      });
+    });
   }
-  if (pugi::xml_node pr = child(root, "sheetPr"))
-    if (pugi::xml_node fit = child(pr, "pageSetUpPr")) ws.pageSetup.fitToPage = boolAttr(fit, "fitToPage", false);
-  if (pugi::xml_node ps = child(root, "pageSetup")) {
+
+  void readPageSetup(Pull& p) {
     std::uint32_t v;
-    if (parseUnsigned(ps.attribute("paperSize").value(), v)) ws.pageSetup.paperSize = v;
-    std::string_view o = ps.attribute("orientation").value();
-    ws.pageSetup.orientation = o == "landscape" ? Orientation::Landscape
-                               : o == "portrait" ? Orientation::Portrait
-                                                 : Orientation::Default;
-    if (parseUnsigned(ps.attribute("fitToWidth").value(), v)) ws.pageSetup.fitToWidth = v;
-    if (parseUnsigned(ps.attribute("fitToHeight").value(), v)) ws.pageSetup.fitToHeight = v;
+    if (pullUnsigned(p, "paperSize", v)) ws_.pageSetup.paperSize = v;
+    std::string_view o = p.rawAttribute("orientation");
+    ws_.pageSetup.orientation = o == "landscape"  ? Orientation::Landscape
+                                : o == "portrait" ? Orientation::Portrait
+                                                  : Orientation::Default;
+    if (pullUnsigned(p, "fitToWidth", v)) ws_.pageSetup.fitToWidth = v;
+    if (pullUnsigned(p, "fitToHeight", v)) ws_.pageSetup.fitToHeight = v;
   }
-  if (pugi::xml_node af = child(root, "autoFilter")) ws.autoFilter = parseRangeReference(af.attribute("ref").value());
-  auto& columns = detail::WorksheetAccess::columns(ws);
-  for (pugi::xml_node c : child(root, "cols").children()) {
-    if (!is(c, "col")) continue;
-    std::uint32_t first, last;
-    if (!parseUnsigned(c.attribute("min").value(), first) || !parseUnsigned(c.attribute("max").value(), last)) continue;
-    if (first == 0 || first > last || last > kMaxColumns) continue;
-    if (last - first > 256) last = first + 256;  // whole-sheet column ranges carry no per-column data we use
-    Column col;
-    double w = 0;
-    if (parseNumber(c.attribute("width").value(), w) && w > 0) col.width = w;
-    std::uint32_t xf;
-    if (parseUnsigned(c.attribute("style").value(), xf)) col.style = styleId(xf);
-    col.hidden = boolAttr(c, "hidden", false);
-    for (std::uint32_t i = first; i <= last; ++i) columns[i] = col;
+
+  void readColumns(Pull& p) {
+    auto& columns = detail::WorksheetAccess::columns(ws_);
+    forChildren(p, [this, &columns](Pull& p) {
+      std::uint32_t first, last;
+      if (p.name() == "col" && pullUnsigned(p, "min", first) && pullUnsigned(p, "max", last) && first > 0 &&
+          first <= last && last <= kMaxColumns) {
+        if (last - first > 256) last = first + 256;  // whole-sheet ranges carry nothing we use per column
+        Column col;
+        double w = 0;
+        if (pullNumber(p, "width", w) && w > 0) col.width = w;
+        std::uint32_t xf;
+        if (pullUnsigned(p, "style", xf)) col.style = styleId(xf);
+        col.hidden = pullBool(p, "hidden", false);
+        for (std::uint32_t i = first; i <= last; ++i) columns[i] = col;
+      }
+      p.skipElement();
+    });
   }
+
+  Context& ctx_;
+  Worksheet& ws_;
+  std::vector<Row>& rows_;
+  std::vector<std::int64_t> sheetStyle_;
+  std::vector<LinkRef> links_;
+  bool rowsSorted_ = true, cellsSorted_ = true;
+  std::uint32_t rowNumber_ = 0, column_ = 0;
+  std::string v_, f_;
+};
+
+void readSheet(Context& ctx, Worksheet& ws, const std::string& part) {
+  std::string text = ctx.readPart(part);
+  SheetReader reader(ctx, ws);
+  try {
+    Pull p(text, ctx.limits.maxXmlDepth);
+    reader.read(p);
+  } catch (const xmlpull::Error& e) {
+    fail(e.message);
+  }
+  std::vector<Row>& rows = detail::WorksheetAccess::rows(ws);
 
   // Hyperlinks and notes need the sheet's relationships.
-  pugi::xml_node links = child(root, "hyperlinks");
   Relationships rels = ctx.relsOf(part);
-  for (pugi::xml_node h : links.children()) {
-    if (!is(h, "hyperlink")) continue;
-    auto range = parseRangeReference(h.attribute("ref").value());
-    if (!range) continue;
+  for (const LinkRef& link : reader.links()) {
+    const CellRange* range = &link.range;
     std::string target;
-    if (pugi::xml_attribute id = attribute(h, "id")) {
-      auto it = rels.find(id.value());
+    if (!link.id.empty()) {
+      auto it = rels.find(link.id);
       if (it != rels.end()) target = it->second.target;
     }
-    std::string_view location = h.attribute("location").value();
-    if (!location.empty()) target += "#" + std::string(location);
+    if (!link.location.empty()) target += "#" + link.location;
     if (target.empty()) continue;
     auto first = std::lower_bound(rows.begin(), rows.end(), range->firstRow,
                                   [](const Row& r, std::uint32_t i) { return r.index < i; });
@@ -671,12 +825,7 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const ReadLimits& lim
   for (const auto& [id, rel] : wbRels) {
     if (rel.external || !archive->contains(rel.target)) continue;
     if (typeIs(rel, "sharedStrings")) {
-      std::string text = ctx.readPart(rel.target);
-      pugi::xml_document doc;
-      ctx.load(doc, text);
-      pugi::xml_node root = doc.document_element();
-      for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling())
-        if (is(si, "si")) ctx.sharedStrings.push_back(stringItemValue(readStringItem(si)));
+      readSharedStrings(ctx, rel.target);
     } else if (typeIs(rel, "styles")) {
       std::string text = ctx.readPart(rel.target);
       pugi::xml_document doc;

@@ -8,48 +8,30 @@ namespace velmora::ooxml::xmlread {
 
 namespace {
 
-// Finds the deepest element nesting without building anything; stops early when the
-// bound is passed. Comments and similar constructs are skipped by their own delimiters.
-bool depthWithin(std::string_view s, std::uint32_t maxDepth) {
-  std::uint32_t depth = 0;
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const void* lt = std::memchr(s.data() + i, '<', n - i);
-    if (!lt) break;
-    i = static_cast<std::size_t>(static_cast<const char*>(lt) - s.data()) + 1;
-    if (i >= n) break;
-    char c = s[i];
-    if (c == '/') {
-      if (depth > 0) --depth;
+// The parser itself does not recurse; the bound protects everything that walks the tree
+// and keeps hostile nesting out. Walks the elements without recursion.
+bool depthWithin(const pugi::xml_document& doc, std::uint32_t maxDepth) {
+  pugi::xml_node n = doc.first_child();
+  std::uint32_t depth = 1;
+  while (n) {
+    pugi::xml_node child = n.first_child();
+    if (child && child.type() == pugi::node_element) {
+      if (++depth > maxDepth) return false;
+      n = child;
       continue;
     }
-    if (c == '?' || c == '!') {
-      std::string_view close = "?>";
-      if (s.compare(i, 3, "!--") == 0) close = "-->";
-      else if (s.compare(i, 8, "![CDATA[") == 0) close = "]]>";
-      else if (c == '!') close = ">";
-      std::size_t e = s.find(close, i);
-      if (e == std::string_view::npos) return true;  // the parser reports the damage
-      i = e + close.size();
-      continue;
-    }
-    // A start tag: find its end, skipping quoted attribute values.
-    char quote = 0;
-    std::size_t j = i;
-    for (; j < n; ++j) {
-      char d = s[j];
-      if (quote) {
-        if (d == quote) quote = 0;
-      } else if (d == '"' || d == '\'') {
-        quote = d;
-      } else if (d == '>') {
+    // Skip to the next element sibling, climbing up as needed.
+    while (n) {
+      pugi::xml_node next = n.next_sibling();
+      while (next && next.type() != pugi::node_element && !next.first_child()) next = next.next_sibling();
+      if (next) {
+        n = next;
         break;
       }
+      n = n.parent();
+      if (!n || n.type() == pugi::node_document) return true;
+      --depth;
     }
-    if (j >= n) return true;
-    if (s[j - 1] != '/' && ++depth > maxDepth) return false;
-    i = j + 1;
   }
   return true;
 }
@@ -57,10 +39,10 @@ bool depthWithin(std::string_view s, std::uint32_t maxDepth) {
 }  // namespace
 
 void parse(pugi::xml_document& doc, std::string& text, std::uint32_t maxDepth) {
-  if (!depthWithin(text, maxDepth)) throw ParseError{"XML nesting too deep"};
-  pugi::xml_parse_result r = doc.load_buffer_inplace(
-      text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+  constexpr unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
+  pugi::xml_parse_result r = doc.load_buffer_inplace(text.data(), text.size(), options, pugi::encoding_auto);
   if (!r) throw ParseError{std::string("malformed XML: ") + r.description()};
+  if (!depthWithin(doc, maxDepth)) throw ParseError{"XML nesting too deep"};
 }
 
 pugi::xml_node child(const pugi::xml_node& parent, std::string_view local) {

@@ -137,7 +137,8 @@ std::string Reader::read(std::string_view name) {
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) throw ZipError("inflate failed");
     // The declared size is only a hint; the output never grows beyond the limit.
-    out.resize(std::min<std::size_t>(std::max<std::uint64_t>(e->size, 1024), limit + 1));
+    // One byte more than declared lets the end of the stream show without growing.
+    out.resize(std::min<std::size_t>(std::max<std::uint64_t>(e->size + 1, 1024), limit + 1));
     zs.next_in = const_cast<Bytef*>(data + start);
     std::uint64_t inLeft = e->compressedSize;
     std::size_t produced = 0;

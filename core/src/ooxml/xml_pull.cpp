@@ -1,0 +1,246 @@
+#include "ooxml/xml_pull.hpp"
+
+#include <cstring>
+
+#include "velmora/text.hpp"
+
+namespace velmora::ooxml::xmlpull {
+
+namespace {
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isNameEnd(char c) { return isXmlSpace(c) || c == '>' || c == '/' || c == '='; }
+
+std::string_view localPart(std::string_view qname) {
+  auto colon = qname.rfind(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+}  // namespace
+
+void appendDecoded(std::string& out, std::string_view raw) {
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    std::size_t special = i;
+    while (special < raw.size() && raw[special] != '&' && raw[special] != '\r') ++special;
+    out.append(raw.data() + i, special - i);
+    if (special == raw.size()) break;
+    i = special;
+    if (raw[i] == '\r') {
+      out += '\n';
+      i += (i + 1 < raw.size() && raw[i + 1] == '\n') ? 2 : 1;
+      continue;
+    }
+    std::size_t semi = raw.find(';', i);
+    if (semi == std::string_view::npos || semi - i > 12) throw Error{"malformed entity reference"};
+    std::string_view ent = raw.substr(i + 1, semi - i - 1);
+    if (ent == "lt") out += '<';
+    else if (ent == "gt") out += '>';
+    else if (ent == "amp") out += '&';
+    else if (ent == "quot") out += '"';
+    else if (ent == "apos") out += '\'';
+    else if (ent.size() > 1 && ent[0] == '#') {
+      char32_t cp = 0;
+      bool hex = ent[1] == 'x';
+      std::string_view digits = ent.substr(hex ? 2 : 1);
+      if (digits.empty()) throw Error{"malformed character reference"};
+      for (char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else throw Error{"malformed character reference"};
+        cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(d);
+        if (cp > 0x10FFFF) throw Error{"character reference out of range"};
+      }
+      if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+      text::append(out, cp);
+    } else {
+      throw Error{"unknown entity"};
+    }
+    i = semi + 1;
+  }
+}
+
+Parser::Parser(std::string_view text, std::uint32_t maxDepth) : s_(text), maxDepth_(maxDepth) {
+  if (s_.size() >= 3 && static_cast<unsigned char>(s_[0]) == 0xEF && static_cast<unsigned char>(s_[1]) == 0xBB &&
+      static_cast<unsigned char>(s_[2]) == 0xBF)
+    pos_ = 3;
+  attrs_.reserve(8);
+  stack_.reserve(16);
+}
+
+void Parser::fail(const char* what) const { throw Error{std::string("malformed XML: ") + what}; }
+
+Parser::Event Parser::next() {
+  if (pendingEnd_) {
+    pendingEnd_ = false;
+    name_ = localPart(pendingName_);
+    return event_ = Event::End;
+  }
+  const std::size_t n = s_.size();
+  while (pos_ < n) {
+    if (s_[pos_] != '<') {
+      const void* lt = std::memchr(s_.data() + pos_, '<', n - pos_);
+      std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data()) : n;
+      text_ = s_.substr(pos_, end - pos_);
+      cdata_ = false;
+      pos_ = end;
+      if (stack_.empty()) {
+        for (char c : text_)
+          if (!isXmlSpace(c)) fail("text outside the root element");
+        continue;
+      }
+      return event_ = Event::Text;
+    }
+    if (pos_ + 1 >= n) fail("truncated");
+    char c = s_[pos_ + 1];
+    if (c == '/') {
+      std::size_t gt = s_.find('>', pos_ + 2);
+      if (gt == std::string_view::npos) fail("truncated end tag");
+      std::string_view qname = s_.substr(pos_ + 2, gt - pos_ - 2);
+      while (!qname.empty() && isXmlSpace(qname.back())) qname.remove_suffix(1);
+      if (stack_.empty() || stack_.back() != qname) fail("mismatched end tag");
+      stack_.pop_back();
+      pos_ = gt + 1;
+      name_ = localPart(qname);
+      return event_ = Event::End;
+    }
+    if (c == '?') {
+      std::size_t e = s_.find("?>", pos_ + 2);
+      if (e == std::string_view::npos) fail("truncated processing instruction");
+      pos_ = e + 2;
+      continue;
+    }
+    if (c == '!') {
+      if (s_.compare(pos_, 4, "<!--") == 0) {
+        std::size_t e = s_.find("-->", pos_ + 4);
+        if (e == std::string_view::npos) fail("truncated comment");
+        pos_ = e + 3;
+        continue;
+      }
+      if (s_.compare(pos_, 9, "<![CDATA[") == 0) {
+        std::size_t e = s_.find("]]>", pos_ + 9);
+        if (e == std::string_view::npos) fail("truncated CDATA section");
+        if (stack_.empty()) fail("CDATA outside the root element");
+        text_ = s_.substr(pos_ + 9, e - pos_ - 9);
+        cdata_ = true;
+        pos_ = e + 3;
+        return event_ = Event::Text;
+      }
+      fail("document type declarations are not allowed");
+    }
+    parseStartTag();
+    return event_ = Event::Start;
+  }
+  if (!stack_.empty()) fail("truncated document");
+  return event_ = Event::Eof;
+}
+
+void Parser::parseStartTag() {
+  const std::size_t n = s_.size();
+  std::size_t i = pos_ + 1;
+  std::size_t nameStart = i;
+  while (i < n && !isNameEnd(s_[i])) ++i;
+  if (i == nameStart || i >= n) fail("bad start tag");
+  std::string_view qname = s_.substr(nameStart, i - nameStart);
+  attrs_.clear();
+  bool selfClosing = false;
+  while (true) {
+    while (i < n && isXmlSpace(s_[i])) ++i;
+    if (i >= n) fail("truncated start tag");
+    if (s_[i] == '>') {
+      ++i;
+      break;
+    }
+    if (s_[i] == '/') {
+      if (i + 1 >= n || s_[i + 1] != '>') fail("bad start tag");
+      selfClosing = true;
+      i += 2;
+      break;
+    }
+    std::size_t an = i;
+    while (i < n && !isNameEnd(s_[i])) ++i;
+    if (i == an) fail("bad attribute");
+    std::string_view aname = s_.substr(an, i - an);
+    while (i < n && isXmlSpace(s_[i])) ++i;
+    if (i >= n || s_[i] != '=') fail("attribute without value");
+    ++i;
+    while (i < n && isXmlSpace(s_[i])) ++i;
+    if (i >= n || (s_[i] != '"' && s_[i] != '\'')) fail("unquoted attribute");
+    char q = s_[i++];
+    const void* close = std::memchr(s_.data() + i, q, n - i);
+    if (!close) fail("truncated attribute");
+    std::size_t e = static_cast<std::size_t>(static_cast<const char*>(close) - s_.data());
+    std::string_view value = s_.substr(i, e - i);
+    if (value.find('<') != std::string_view::npos) fail("'<' in attribute");
+    attrs_.push_back(Attr{aname, value});
+    i = e + 1;
+  }
+  pos_ = i;
+  name_ = localPart(qname);
+  if (selfClosing) {
+    if (stack_.size() + 1 > maxDepth_) throw Error{"XML nesting too deep"};
+    pendingEnd_ = true;
+    pendingName_ = qname;
+  } else {
+    if (stack_.size() + 1 > maxDepth_) throw Error{"XML nesting too deep"};
+    stack_.push_back(qname);
+  }
+}
+
+std::string_view Parser::rawAttribute(std::string_view local) const {
+  for (const Attr& a : attrs_) {
+    std::string_view ln = a.name;
+    if (ln.size() > local.size()) {
+      auto colon = ln.rfind(':');
+      if (colon == std::string_view::npos || ln.substr(0, colon) == "xmlns") continue;
+      ln = ln.substr(colon + 1);
+    }
+    if (ln == local) return a.value;
+  }
+  return {};
+}
+
+bool Parser::hasAttribute(std::string_view local) const {
+  for (const Attr& a : attrs_)
+    if (localPart(a.name) == local && a.name.substr(0, 6) != "xmlns:") return true;
+  return false;
+}
+
+std::string Parser::attribute(std::string_view local) const {
+  std::string out;
+  std::string_view raw = rawAttribute(local);
+  if (raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos) out.assign(raw);
+  else appendDecoded(out, raw);
+  return out;
+}
+
+void Parser::appendText(std::string& out) const {
+  if (cdata_) out.append(text_);
+  else appendDecoded(out, text_);
+}
+
+void Parser::skipElement() {
+  std::size_t nested = 0;
+  while (true) {
+    Event e = next();
+    if (e == Event::Start) ++nested;
+    else if (e == Event::End && nested-- == 0) return;
+    else if (e == Event::Eof) fail("truncated document");
+  }
+}
+
+void Parser::readText(std::string& out) {
+  std::size_t nested = 0;
+  while (true) {
+    Event e = next();
+    if (e == Event::Text) appendText(out);
+    else if (e == Event::Start) ++nested;
+    else if (e == Event::End && nested-- == 0) return;
+    else if (e == Event::Eof) fail("truncated document");
+  }
+}
+
+}  // namespace velmora::ooxml::xmlpull
