@@ -1,5 +1,6 @@
 #include "gtk_shell.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,13 +87,62 @@ void GtkShell::registerPageScheme() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 }
 
+namespace {
+
+void finishEmpty(WebKitURISchemeRequest* request, int status, const char* reason) {
+  GInputStream* stream = g_memory_input_stream_new();
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, 0);
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// Reads a request body, keeping at most `limit` bytes.
+std::vector<unsigned char> readBody(GInputStream* body, std::size_t limit) {
+  std::vector<unsigned char> bytes;
+  if (!body) return bytes;
+  unsigned char buffer[64 * 1024];
+  for (;;) {
+    const gssize n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr);
+    if (n <= 0) break;
+    const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(n), limit - std::min(limit, bytes.size()));
+    bytes.insert(bytes.end(), buffer, buffer + keep);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<GtkShell*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
-  std::optional<host::ServedFile> served;
-  if (parsed && g_strcmp0(g_uri_get_host(parsed), "localhost") == 0) served = self->pages_.serve(g_uri_get_path(parsed));
+  const bool local = parsed && g_strcmp0(g_uri_get_host(parsed), "localhost") == 0;
+  const std::string path = parsed ? g_uri_get_path(parsed) : "";
   if (parsed) g_uri_unref(parsed);
+
+  // Bytes a page sends ahead of a command: kept for the sending window only.
+  if (local && g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") == 0) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const std::string prefix = host::Bridge::kUploadPath;
+    std::string label;
+    for (const auto& [l, w] : self->windows_)
+      if (w->view == view) label = l;
+    const std::string token = path.starts_with(prefix) ? path.substr(prefix.size()) : "";
+    if (label.empty() || token.empty() || !isEmbeddedPage(webkit_web_view_get_uri(view))) {
+      finishEmpty(request, 403, "Forbidden");
+      return;
+    }
+    // One byte over the largest export is enough for any size check to refuse it.
+    self->bridge_.storeUpload(label, token, readBody(webkit_uri_scheme_request_get_http_body(request),
+                                                     host::kMaxExportSize + 1));
+    finishEmpty(request, 204, "No Content");
+    return;
+  }
+
+  std::optional<host::ServedFile> served;
+  if (local) served = self->pages_.serve(path);
   if (!served) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri);
     webkit_uri_scheme_request_finish_error(request, error);
@@ -120,10 +170,42 @@ void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
 void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* w = static_cast<Window*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  char* text = jsc_value_to_string(value);
+  // A message is its JSON text, or { text, binary: { name: "<base64>" } } when it carries
+  // byte arrays: they travel as separate strings so the JSON text stays small.
+  JSCValue* textValue = nullptr;
+  nlohmann::json binary;
+  if (jsc_value_is_string(value)) {
+    textValue = static_cast<JSCValue*>(g_object_ref(value));
+  } else if (jsc_value_is_object(value)) {
+    textValue = jsc_value_object_get_property(value, "text");
+    JSCValue* arrays = jsc_value_object_get_property(value, "binary");
+    if (arrays && jsc_value_is_object(arrays)) {
+      binary = nlohmann::json::object();
+      if (gchar** names = jsc_value_object_enumerate_properties(arrays)) {
+        for (gchar** n = names; *n; ++n) {
+          JSCValue* item = jsc_value_object_get_property(arrays, *n);
+          if (jsc_value_is_string(item)) {
+            gchar* b64 = jsc_value_to_string(item);
+            binary[*n] = std::string(b64);
+            g_free(b64);
+          } else {
+            binary[*n] = nullptr;  // refused by the bridge as not base64
+          }
+          g_object_unref(item);
+        }
+        g_strfreev(names);
+      }
+    }
+    if (arrays) g_object_unref(arrays);
+  }
+  if (!textValue || !jsc_value_is_string(textValue)) {
+    if (textValue) g_object_unref(textValue);
+    return;
+  }
+  char* text = jsc_value_to_string(textValue);
+  g_object_unref(textValue);
   const host::Caller caller{w->label, isEmbeddedPage(webkit_web_view_get_uri(w->view))};
-  w->shell->bridge_.handleMessage(caller, text);
+  w->shell->bridge_.handleMessage(caller, text, binary);
   g_free(text);
 }
 
@@ -184,7 +266,8 @@ std::optional<std::string> GtkShell::createWindow(const host::WindowOptions& opt
     g_object_unref(w->contentManager);
     return std::string("the page channel could not be registered");
   }
-  const std::string bootstrap = host::Bridge::pageBootstrapScript(options.label);
+  std::string bootstrap = host::Bridge::pageBootstrapScript(options.label);
+  if (observer_) bootstrap += observer_->pageScript();
   WebKitUserScript* script =
       webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -28,6 +28,8 @@ class ShellObserver {
  public:
   virtual ~ShellObserver() = default;
   virtual void configure(WebKitSettings* settings) = 0;  // before any view exists
+  // Script run at the start of every page, after the bridge's own.
+  virtual std::string pageScript() const = 0;
   virtual void windowCreated(const std::string& label, WebKitWebView* view) = 0;
   virtual void loadFinished(const std::string& label, const std::string& uri) = 0;
   virtual void windowClosed(const std::string& label) = 0;

@@ -33,6 +33,23 @@ class Observer : public velmora::gtk::ShellObserver {
   void configure(WebKitSettings* settings) override {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   }
+  // Records every WebAssembly compilation a page makes, for the test to see that the
+  // core module loads and instantiates.
+  std::string pageScript() const override {
+    return R"JS(
+(() => {
+  const log = (window.__wasmLog = []);
+  for (const name of ['instantiate', 'instantiateStreaming', 'compile', 'compileStreaming']) {
+    const original = WebAssembly[name];
+    WebAssembly[name] = function (...args) {
+      const result = original.apply(this, args);
+      result.then(() => log.push({ name, ok: true }), (e) => log.push({ name, ok: false, error: String(e) }));
+      return result;
+    };
+  }
+})();
+)JS";
+  }
   void windowCreated(const std::string& label, WebKitWebView*) override { say({{"event", "window"}, {"label", label}}); }
   void loadFinished(const std::string& label, const std::string& uri) override {
     say({{"event", "load"}, {"label", label}, {"uri", uri}});

@@ -127,7 +127,7 @@ std::string Bridge::pageBootstrapScript(const std::string& label) {
          "  const receivers = [];\n"
          "  Object.defineProperty(window, '__velmoraShell', { value: Object.freeze({\n"
          "    label,\n"
-         "    post(text) { channel.postMessage(text); },\n"
+         "    post(text, binary) { channel.postMessage(binary ? { text, binary } : text); },\n"
          "    deliver(message) {\n"
          "      if (receivers.length === 0) { queue.push(message); return; }\n"
          "      for (const r of receivers) r(message);\n"
@@ -155,6 +155,15 @@ std::optional<std::string> Bridge::resolvePageAddress(std::string_view address) 
   return prefix + std::string(address);
 }
 
+void Bridge::storeUpload(const std::string& label, const std::string& token, std::vector<unsigned char> bytes) {
+  uploads_.insert_or_assign({label, token}, std::move(bytes));
+}
+
+void Bridge::forgetWindow(const std::string& label) {
+  events_.removeWindow(label);
+  std::erase_if(uploads_, [&](const auto& entry) { return entry.first.first == label; });
+}
+
 void Bridge::reply(const std::string& label, const json& id, const CommandResult& result) {
   json message = {{"kind", "reply"}, {"id", id}, {"ok", result.ok}};
   if (result.ok) {
@@ -165,7 +174,7 @@ void Bridge::reply(const std::string& label, const json& id, const CommandResult
   shell_.runScript(label, deliveryScript(message));
 }
 
-void Bridge::handleMessage(const Caller& caller, std::string_view text) {
+void Bridge::handleMessage(const Caller& caller, std::string_view text, const json& attached) {
   json message = json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object()) return;  // not ours: nothing to answer
   const json* idp = member(message, "id");
@@ -194,12 +203,26 @@ void Bridge::handleMessage(const Caller& caller, std::string_view text) {
     }
     const std::string name = cmd->get<std::string>();
     if (!commands_.contains(name)) {
+      // Bytes sent ahead for it are not kept.
+      if (const json* u = member(message, "uploads"); u && u->is_object())
+        for (const auto& [key, token] : u->items())
+          if (token.is_string()) uploads_.erase({caller.label, token.get<std::string>()});
       reply(caller.label, id, CommandResult::failure(unknownCommandError(name)));
       return;
     }
     BinaryArguments binary;
     try {
       if (const json* b = member(message, "binary")) binary = decodeBinarySection(*b);
+      for (auto& [key, bytes] : decodeBinarySection(attached)) binary.insert_or_assign(key, std::move(bytes));
+      if (const json* u = member(message, "uploads")) {
+        if (!u->is_object()) throw ArgumentError("invalid bridge message: \"uploads\" must be an object");
+        for (const auto& [key, token] : u->items()) {
+          const auto it = token.is_string() ? uploads_.find({caller.label, token.get<std::string>()}) : uploads_.end();
+          if (it == uploads_.end()) throw ArgumentError("invalid bridge message: no upload for \"" + key + "\"");
+          binary.insert_or_assign(key, std::move(it->second));
+          uploads_.erase(it);
+        }
+      }
     } catch (const ArgumentError& e) {
       reply(caller.label, id, CommandResult::failure(e.what()));
       return;

@@ -137,6 +137,31 @@ TEST_F(BridgeTest, BinarySectionCarriesBytes) {
   EXPECT_EQ(call("main", m)["ok"], false);
 }
 
+TEST_F(BridgeTest, UploadsAreClaimedOnceByTheirOwnWindow) {
+  const std::string path = (dir / "u.xlsx").string();
+  bridge.storeUpload("main", "t1", {0x50, 0x4B, 0x03, 0x04, 9});
+  const json m = {{"op", "invoke"}, {"cmd", "save_export"}, {"args", {{"path", path}}}, {"uploads", {{"bytes", "t1"}}}};
+  // Another window cannot claim main's upload.
+  EXPECT_EQ(call("rack-editor-1", m)["error"], "invalid bridge message: no upload for \"bytes\"");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(call("main", m)["ok"], true);
+  EXPECT_EQ(fs::file_size(path), 5u);
+  EXPECT_EQ(call("main", m)["ok"], false);  // claimed already
+  // An unknown command drops the bytes sent ahead for it.
+  bridge.storeUpload("main", "t3", {0x50, 0x4B, 0x03, 0x04});
+  EXPECT_EQ(call("main", {{"op", "invoke"}, {"cmd", "nope"}, {"args", json::object()}, {"uploads", {{"bytes", "t3"}}}})["ok"],
+            false);
+  json t3 = m;
+  t3["uploads"]["bytes"] = "t3";
+  EXPECT_EQ(call("main", t3)["error"], "invalid bridge message: no upload for \"bytes\"");
+  // A reloaded page's unclaimed uploads are gone.
+  bridge.storeUpload("main", "t2", {0x50});
+  bridge.pageReset("main");
+  json again = m;
+  again["uploads"]["bytes"] = "t2";
+  EXPECT_EQ(call("main", again)["ok"], false);
+}
+
 TEST_F(BridgeTest, CommandsForAnyWindowOperationsByGrant) {
   EXPECT_EQ(invoke("stray", "open_download", {{"platform", "macos"}})["ok"], true);
   const json create = {{"op", "window.create"},

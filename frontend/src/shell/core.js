@@ -48,33 +48,50 @@ function isByteArray(value) {
   if (!Array.isArray(value) || value.length === 0) return false;
   for (let i = 0; i < value.length; i++) {
     const v = value[i];
-    if (!Number.isInteger(v) || v < 0 || v > 255) return false;
+    // True only for the numbers 0 to 255 that are whole (texts, booleans, fractions,
+    // negatives and NaN all differ from their masked value).
+    if ((v & 255) !== v) return false;
   }
   return true;
 }
 
+const BASE64 = new TextEncoder().encode('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/');
+
+// Standard base64 of a byte array (a Uint8Array, ArrayBuffer or array of bytes).
 function toBase64(value) {
-  const bytes =
-    value instanceof Uint8Array ? value : value instanceof ArrayBuffer ? new Uint8Array(value) : Uint8Array.from(value);
-  let text = '';
-  const chunk = 0x8000;
-  for (let i = 0; i < bytes.length; i += chunk) {
-    text += String.fromCharCode.apply(null, bytes.subarray(i, i + chunk));
+  const b = value instanceof ArrayBuffer ? new Uint8Array(value) : value;
+  const n = b.length;
+  const out = new Uint8Array(Math.ceil(n / 3) * 4);
+  let o = 0;
+  let i = 0;
+  for (; i + 2 < n; i += 3) {
+    const v = (b[i] << 16) | (b[i + 1] << 8) | b[i + 2];
+    out[o++] = BASE64[v >> 18];
+    out[o++] = BASE64[(v >> 12) & 63];
+    out[o++] = BASE64[(v >> 6) & 63];
+    out[o++] = BASE64[v & 63];
   }
-  return btoa(text);
+  if (i < n) {
+    const v = (b[i] << 16) | (i + 1 < n ? b[i + 1] << 8 : 0);
+    out[o++] = BASE64[v >> 18];
+    out[o++] = BASE64[(v >> 12) & 63];
+    out[o++] = i + 1 < n ? BASE64[(v >> 6) & 63] : 61;
+    out[o++] = 61;
+  }
+  return new TextDecoder().decode(out);
 }
 
 /**
  * Sends one request to the shell. Resolves with the reply's value; rejects with the
  * reply's error text.
  */
-export function request(op, fields = {}, onValue) {
+export function request(op, fields = {}, onValue, binary) {
   if (!hub) return Promise.reject('not running in the desktop shell');
   const id = nextId++;
   return new Promise((resolve, reject) => {
     pending.set(id, { resolve, reject, onValue });
     try {
-      hub.post(JSON.stringify({ id, op, ...fields }));
+      hub.post(JSON.stringify({ id, op, ...fields }), binary);
     } catch (error) {
       pending.delete(id);
       reject(String(error?.message ?? error));
@@ -85,25 +102,37 @@ export function request(op, fields = {}, onValue) {
 /**
  * Calls a host command with one object of named arguments. Resolves with the command's
  * JSON value; rejects with its error text. Byte arrays (arrays of integers 0–255, or a
- * Uint8Array) travel as base64 outside the JSON text and reach the command as the same
- * array of bytes.
+ * Uint8Array) travel outside the JSON text (as a request body, or as base64) and reach the
+ * command as the same array of bytes.
  */
-export function invoke(cmd, args = {}) {
+export async function invoke(cmd, args = {}) {
   let plain = args;
+  let uploads;
   let binary;
   if (args && typeof args === 'object' && !Array.isArray(args)) {
     plain = {};
     for (const [key, value] of Object.entries(args)) {
-      if (isByteArray(value)) {
-        binary ??= {};
-        binary[key] = toBase64(value);
-      } else {
+      if (!isByteArray(value)) {
         plain[key] = value;
+        continue;
+      }
+      // Sent ahead as a request body (raw bytes); base64 beside the message otherwise.
+      const token = crypto.randomUUID();
+      const bytes = value instanceof ArrayBuffer ? new Uint8Array(value) : value instanceof Uint8Array ? value : Uint8Array.from(value);
+      const sent = await fetch(UPLOAD_PATH + token, { method: 'POST', body: bytes }).then((r) => r.ok, () => false);
+      if (sent) {
+        uploads ??= {};
+        uploads[key] = token;
+      } else {
+        binary ??= {};
+        binary[key] = toBase64(bytes);
       }
     }
   }
-  return request('invoke', binary ? { cmd, args: plain, binary } : { cmd, args: plain });
+  return request('invoke', uploads ? { cmd, args: plain, uploads } : { cmd, args: plain }, undefined, binary);
 }
+
+const UPLOAD_PATH = '/__shell/bytes/';
 
 /** Registers a handler for an event, as the listener `id` (used by event.js). */
 export function addListener(id, handler) {

@@ -30,10 +30,10 @@ def check(condition, what):
 class Display:
     """A fresh Xvfb display of its own."""
 
-    def __init__(self, work):
+    def __init__(self, work, screen="1280x800x24"):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
         os.close(w)
         number = b""
@@ -102,8 +102,9 @@ class App:
     def eval(self, label, script, timeout=60):
         return self.command("eval", label=label, script=script, timeout=timeout)
 
-    def rss_kib(self):
-        """Resident memory of the program and the web processes it started."""
+    def memory_kib(self):
+        """Resident memory (RSS summed, and PSS, which shares libraries out fairly) of the
+        program and the web processes it started."""
         pids = {self.proc.pid}
         out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,rss="], capture_output=True, text=True).stdout
         rows = [tuple(int(x) for x in line.split()) for line in out.splitlines() if line.strip()]
@@ -114,7 +115,14 @@ class App:
                 if ppid in pids and pid not in pids:
                     pids.add(pid)
                     changed = True
-        return sum(rss for pid, _, rss in rows if pid in pids)
+        pss = 0
+        for pid in pids:
+            try:
+                with open("/proc/%d/smaps_rollup" % pid) as f:
+                    pss += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+            except OSError:
+                pass
+        return {"rss": sum(rss for pid, _, rss in rows if pid in pids), "pss": pss, "processes": len(pids)}
 
     def stop(self):
         if self.proc.poll() is None:
@@ -190,14 +198,29 @@ def main():
         check(r.returncode == 101 and r.stderr.startswith("无法启动Velmora: "),
               "start-up failure reports 无法启动Velmora: … and exits 101 (got %d, %r)" % (r.returncode, r.stderr[:80]))
 
+        # The main window is fitted to a smaller monitor and centred on it.
+        small = Display(work, "1024x768x24")
+        try:
+            fitted = App(args.program, dict(env, DISPLAY=small.name), work)
+            fitted.wait_event("load", "main")
+            geo = fitted.command("geometry", label="main")
+            pos = fitted.eval("main", "return [window.screenX, window.screenY];")
+            check((geo["width"], geo["height"]) == (944, 668) and pos == [40, 50],
+                  "on 1024 x 768 the main window is 944 x 668 at (40, 50): %sx%s at %s"
+                  % (geo["width"], geo["height"], pos))
+            fitted.stop()
+        finally:
+            small.close()
+
         app = App(args.program, env, work)
         app.wait_event("window", "main")
         load = app.wait_event("load", "main")
         check(load["uri"] == "app://localhost/index.html", "main window opens app://localhost/index.html")
 
         page = app.eval("main", """
-          for (let i = 0; i < 100 && !document.querySelector('#app')?.children.length; i++)
+          for (let i = 0; i < 100 && !(window.__wasmLog.length && document.querySelector('#app')?.children.length); i++)
             await new Promise((r) => setTimeout(r, 100));
+          await new Promise((r) => setTimeout(r, 300));
           const paint = await new Promise((resolve) => {
             const seen = [];
             new PerformanceObserver((list) => {
@@ -210,13 +233,19 @@ def main():
             title: document.title, lang: document.documentElement.lang, text: document.body.innerText.slice(0, 400),
             resources: performance.getEntriesByType('resource').map((r) => r.name),
             timeOrigin: performance.timeOrigin, paint, stub: window.stub ? window.stub.state : null,
+            wasm: window.__wasmLog, coreCheck: document.getElementById('coreCheck')?.dataset.state ?? null,
             storage: (() => { try { localStorage.setItem('e2e', '1'); return localStorage.getItem('e2e'); } catch (e) { return String(e); } })(),
           };""")
         check(page["title"] != "" and page["text"].strip() != "", "main page renders (title %r)" % page["title"])
         check(all(r.startswith("app://localhost/") for r in page["resources"]), "the page loads embedded files only")
+        check(any(w["ok"] for w in page["wasm"]), "the main page instantiates the WebAssembly core: %s" % page["wasm"])
         if page["stub"] is not None:
             check(page["stub"]["wasmSum"] == 5, "the WebAssembly module runs (2 + 3 = %s)" % page["stub"]["wasmSum"])
+        if page["coreCheck"] is not None:
+            check(page["coreCheck"] == "ready", "the main page runs the core (%s): %r" % (page["coreCheck"], page["text"][:120]))
         check(page["storage"] == "1", "Web Storage works on the page origin")
+        check(os.path.isdir(os.path.join(home, "data", "site.local.velmora")),
+              "Web Storage is kept under the application identifier")
         fcp = dict(page["paint"]).get("first-contentful-paint") or dict(page["paint"]).get("first-paint")
         if fcp is not None:
             measurements["start_to_first_paint_ms"] = round(page["timeOrigin"] + fcp - app.started_at * 1000)
@@ -230,7 +259,7 @@ def main():
         check(types == {"/": "text/html", "/index.html": "text/html", "/e2e/assets/core-St0bW4sm.wasm": "application/wasm",
                         "/e2e/assets/main-St0bJs01.js": "text/javascript", "/e2e/assets/style-St0bCs5a.css": "text/css"},
               "content types sent as HTTP headers: %s" % types)
-        measurements["rss_one_window_kib"] = app.rss_kib()
+        measurements["memory_one_window_kib"] = app.memory_kib()
 
         # Commands and shell operations from the main window.
         png = os.path.join(out, "bridge.png")
@@ -246,6 +275,8 @@ def main():
             message: await settle(raw.call('dialog.message', { args: { message: 'hi' } })),
             confirm: await settle(raw.call('dialog.confirm', { args: { message: 'hi' } })),
             close: await settle(raw.call('window.close', {})),
+            readFile: await settle(raw.call('fs.readFile', { args: { path: '/etc/hostname' } })),
+            fileFetch: await settle(fetch('file:///etc/hostname').then((r) => r.text())),
           };""" % (json.dumps(png), json.dumps(png + ".txt"), json.dumps(png)))
         check(results["saved"] == {"ok": True, "value": None} and open(png, "rb").read()[:8] == b"\x89PNG\r\n\x1a\n",
               "save_export through the bridge writes the file")
@@ -259,7 +290,8 @@ def main():
         check(results["download"] == {"ok": True, "value": None} and os.path.exists(opened)
               and open(opened).read() == "https://velmora.local.site/velmora-macos-universal.zip\n",
               "open_download starts the opener found on PATH with the macOS archive address")
-        for op in ("message", "confirm", "close"):
+        check(results["fileFetch"]["ok"] is False, "a page cannot fetch local files: %s" % results["fileFetch"])
+        for op in ("message", "confirm", "close", "readFile"):
             check(results[op]["ok"] is False and "not allowed" in results[op]["error"], "%s refused: %s" % (op, results[op]))
 
         # Navigation away from the embedded pages is refused.
@@ -301,7 +333,7 @@ def main():
                    download: await settle(s.invoke('open_download', { platform: 'windows' })) };""")
         check(scratch["title"]["ok"] is False and scratch["create"]["ok"] is False and scratch["download"]["ok"] is True,
               "a window outside the patterns may call the commands only: %s" % scratch)
-        measurements["rss_three_windows_kib"] = app.rss_kib()
+        measurements["memory_three_windows_kib"] = app.memory_kib()
 
         # 5 MB through save_export: bridge files (bytes as base64) and the plain JSON array.
         for how, script in (("bridge_files_ms", "await window.stub.shell.invoke('save_export', { path, bytes, language: 'en' });"),
@@ -327,15 +359,20 @@ def main():
         geo = app.command("geometry", label="scratch")
         zone = app.eval("scratch", WAIT_STUB + "const r = document.getElementById('drop-zone').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];")
         target = (int(geo["pageX"] + zone[0]), int(geo["pageY"] + zone[1]))
-        subprocess.run([args.drag_source, str(target[0]), str(target[1]), dropped], env=env, timeout=60)
-        drops = app.eval("scratch", """
-          for (let i = 0; i < 40 && !window.stub.state.drops.length; i++) await new Promise((r) => setTimeout(r, 50));
-          return window.stub.state.drops;""")
+        drops = []
+        for attempt in range(2):  # the pointer is real: a busy machine may lose the first drag
+            subprocess.run([args.drag_source, str(target[0]), str(target[1]), dropped], env=env, timeout=60)
+            drops = app.eval("scratch", """
+              for (let i = 0; i < 40 && !window.stub.state.drops.length; i++) await new Promise((r) => setTimeout(r, 50));
+              return window.stub.state.drops;""")
+            if drops:
+                break
         print("drop reached the page as:", json.dumps(drops, ensure_ascii=False), flush=True)
         check(len(drops) == 1 and drops[0]["files"] == [{"name": "设备清单.xlsx", "size": 1024, "head": [80, 75, 3, 4]}],
               "a file dragged onto the window reaches the drop zone as a File")
 
-        # Screenshot of the whole screen.
+        # Screenshot of the whole screen, once the pages have painted.
+        time.sleep(1.0)
         shot = os.path.join(work, "screenshot.png")
         subprocess.run(["import", "-display", display.name, "-window", "root", shot], env=env, timeout=60, check=True)
         check(os.path.getsize(shot) > 0, "screenshot taken: " + shot)

@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 #include "velmora/host/commands.hpp"
@@ -28,12 +31,20 @@ class Bridge {
   Bridge(ShellBackend& shell, const CommandRegistry& commands, const WindowPermissions& permissions,
          std::string pageOrigin);
 
-  // One message from a page (the JSON text the page posted).
-  void handleMessage(const Caller& caller, std::string_view message);
+  // One message from a page: the JSON text it posted, and the byte arrays its transport
+  // carried beside the text (an object of base64 texts keyed by argument name, like the
+  // message's own "binary" section).
+  void handleMessage(const Caller& caller, std::string_view message, const nlohmann::json& attached = nullptr);
 
-  // The window's page was replaced or reloaded, or the window closed: its listeners go.
-  void pageReset(const std::string& label) { events_.removeWindow(label); }
-  void windowClosed(const std::string& label) { events_.removeWindow(label); }
+  // The window's page was replaced or reloaded, or the window closed: its listeners and
+  // unclaimed uploads go.
+  void pageReset(const std::string& label) { forgetWindow(label); }
+  void windowClosed(const std::string& label) { forgetWindow(label); }
+
+  // Bytes a page sent ahead of a command (see host/BRIDGE.md, "uploads"), kept for that
+  // window under the page's token until a command message claims them.
+  void storeUpload(const std::string& label, const std::string& token, std::vector<unsigned char> bytes);
+  static constexpr const char* kUploadPath = "/__shell/bytes/";
 
   // The absolute address of an embedded page for a relative address such as
   // "preview.html?token=…" or "/editor.html"; nullopt for anything that leaves the
@@ -62,11 +73,14 @@ class Bridge {
                              const nlohmann::json& id);
   CommandResult emit(const Caller& caller, const nlohmann::json& args, bool addressed);
 
+  void forgetWindow(const std::string& label);
+
   ShellBackend& shell_;
   const CommandRegistry& commands_;
   const WindowPermissions& permissions_;
   std::string pageOrigin_;
   EventHub events_;
+  std::map<std::pair<std::string, std::string>, std::vector<unsigned char>> uploads_;  // (label, token)
 };
 
 // The page address of a window label ("app://localhost/index.html" for "main" etc.)
