@@ -31,8 +31,8 @@ export async function shellHub(browser, baseUrl, { screen, viewport = { width: 1
           connect(receive) {
             window.__hubReceive = receive;
           },
-          post(text) {
-            window.__hubPost(text);
+          post(text, binary) {
+            window.__hubPost(text, binary ?? null);
           },
         };
       }, label);
@@ -76,10 +76,13 @@ export async function shellHub(browser, baseUrl, { screen, viewport = { width: 1
     for (const [label, ids] of byWindow) send(label, { kind: 'event', event, payload, target, listeners: ids });
   }
 
-  async function handle(label, text) {
+  async function handle(label, text, beside) {
     const message = JSON.parse(text);
     const args = { ...(message.args ?? {}) };
-    for (const [key, b64] of Object.entries(message.binary ?? {})) args[key] = Buffer.from(b64, 'base64');
+    // Byte arrays come as base64, in the message or beside it (this stand-in takes no uploads).
+    for (const [key, b64] of Object.entries({ ...(message.binary ?? {}), ...(beside ?? {}) })) {
+      args[key] = Buffer.from(b64, 'base64');
+    }
     const reply = (ok, value) => send(label, { kind: 'reply', id: message.id, ok, ...(ok ? { value } : { error: value }) });
     switch (message.op) {
       case 'event.listen': {
@@ -121,9 +124,9 @@ export async function shellHub(browser, baseUrl, { screen, viewport = { width: 1
     }
   }
 
-  await context.exposeBinding('__hubPost', ({ page }, text) => {
+  await context.exposeBinding('__hubPost', ({ page }, text, beside) => {
     const label = [...hub.windows].find(([, p]) => p === page)?.[0];
-    if (label) handle(label, text).catch((e) => hub.errors.push(String(e)));
+    if (label) handle(label, text, beside).catch((e) => hub.errors.push(String(e)));
   });
   return hub;
 }
