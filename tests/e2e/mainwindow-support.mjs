@@ -55,10 +55,10 @@ export async function fakeShell(page) {
       connect(receive) {
         deliver = receive;
       },
-      post(text) {
+      post(text, binary) {
         const message = JSON.parse(text);
         const args = { ...(message.args ?? {}) };
-        for (const [key, b64] of Object.entries(message.binary ?? {})) {
+        for (const [key, b64] of Object.entries({ ...(message.binary ?? {}), ...(binary ?? {}) })) {
           args[key] = Array.from(atob(b64), (c) => c.charCodeAt(0));
         }
         calls.push({ op: message.op, cmd: message.cmd ?? null, args });
