@@ -56,8 +56,10 @@ void measure(const char* label, int runs, F&& f) {
 }
 
 std::size_t readOnce(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   Workbook wb = readWorkbook(bytes);
   std::size_t cells = 0;
   const Worksheet& ws = wb.worksheets.at(0);

@@ -132,3 +132,21 @@ TEST(CellReferences, FormatAndParse) {
     EXPECT_FALSE(parseCellReference(bad)) << bad;
   EXPECT_EQ(parseRangeReference("C3:A1"), (CellRange{1, 1, 3, 3}));
 }
+
+TEST(WorksheetModel, SheetWideMergeStaysCheapToReadAndWrite) {
+  Worksheet ws("S");
+  ws.setValue(1, 1, textValue("all"));
+  ws.merge(1, 1, kMaxRows, kMaxColumns);  // the whole sheet
+  EXPECT_EQ(ws.rowCount(), kMaxRows);
+  EXPECT_EQ(ws.columnCount(), kMaxColumns);
+  EXPECT_EQ(std::get<std::string>(ws.valueAt(kMaxRows, kMaxColumns)), "all");
+  EXPECT_EQ(ws.cellsWithValue(500000).size(), kMaxColumns);
+  std::uint32_t seen = 0;
+  ws.forEachValue(7, [&seen](std::uint32_t, const CellValue&) { return ++seen < 3; });
+  EXPECT_EQ(seen, 3u);
+  Workbook wb;
+  wb.worksheets.push_back(ws);
+  Workbook back = readWorkbook(writeWorkbook(wb));
+  EXPECT_EQ(back.worksheets[0].mergedRanges().size(), 1u);
+  EXPECT_EQ(std::get<std::string>(back.worksheets[0].valueAt(9, 9)), "all");
+}

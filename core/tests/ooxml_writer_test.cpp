@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -108,4 +109,19 @@ TEST(SpreadsheetWriter, EmptyWorkbookStillHasASheet) {
   Workbook wb = readWorkbook(writeWorkbook(Workbook{}));
   ASSERT_EQ(wb.worksheets.size(), 1u);
   EXPECT_EQ(wb.worksheets[0].rowCount(), 0u);
+}
+
+TEST(SpreadsheetWriter, ValuesXmlCannotHoldAreWrittenSafely) {
+  Workbook wb;
+  Worksheet& ws = wb.addWorksheet("S");
+  ws.setValue(1, 1, textValue(std::string("a\x01" "b\xFF" "c\xED\xA0\x80" "d")));  // control, bad byte, surrogate
+  ws.setValue(1, 2, numberValue(std::numeric_limits<double>::quiet_NaN()));
+  ws.setValue(1, 3, numberValue(std::numeric_limits<double>::infinity()));
+  ws.setNote(1, 1, "note \x02 with control");
+  Workbook back = readWorkbook(writeWorkbook(wb));
+  const Worksheet& b = back.worksheets[0];
+  EXPECT_EQ(describe(b.valueAt(1, 1)), "s:a\x01" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "d");
+  EXPECT_EQ(describe(b.valueAt(1, 2)), "e:#NUM!");
+  EXPECT_EQ(describe(b.valueAt(1, 3)), "e:#NUM!");
+  EXPECT_EQ(b.notes().at(0).text, "note \x02 with control");
 }

@@ -432,7 +432,7 @@ StringItem pullStringItem(Pull& p) {
     if (n == "t") {
       std::string t;
       p.readText(t);
-      item.runs.push_back(decodeEscapes(t));
+      item.runs.push_back(t.find("_x") == std::string::npos ? std::move(t) : decodeEscapes(t));
     } else if (n == "r") {
       item.rich = true;
       std::string t;
@@ -440,7 +440,7 @@ StringItem pullStringItem(Pull& p) {
         if (p.name() == "t") p.readText(t);
         else p.skipElement();
       });
-      item.runs.push_back(decodeEscapes(t));
+      item.runs.push_back(t.find("_x") == std::string::npos ? std::move(t) : decodeEscapes(t));
     } else {
       p.skipElement();  // rPh, phoneticPr
     }
@@ -577,7 +577,7 @@ class SheetReader {
     std::uint32_t xf = 0;
     if (pullUnsigned(p, "s", xf)) cell.style = styleId(xf);
     bool dateFormat = xf < ctx_.styles.isDate.size() && ctx_.styles.isDate[xf];
-    std::string type(p.rawAttribute("t"));
+    std::string_view type = p.rawAttribute("t");  // a view into the part's text, stable while reading
     v_.clear();
     f_.clear();
     bool hasV = false, hasF = false;
@@ -597,7 +597,7 @@ class SheetReader {
       }
     });
     const char* vtext = v_.c_str();
-    CellValue value;
+    CellValue& value = cell.value;
     if (type == "s") {
       std::uint32_t index;
       if (hasV && parseUnsigned(v_, index) && index < ctx_.sharedStrings.size()) value = ctx_.sharedStrings[index];
@@ -635,9 +635,8 @@ class SheetReader {
           formula.result = std::move(x);
         }
       }, value);
-      value = CellValue{std::in_place_type<Formula>, std::move(formula)};
+      value.emplace<Formula>(std::move(formula));
     }
-    cell.value = std::move(value);
     row.cells.push_back(std::move(cell));
   }
 

@@ -1,6 +1,7 @@
 // The SpreadsheetML writer: the model -> workbook, worksheets, shared strings, styles,
 // notes, relationships, content types and document properties, packed as a ZIP.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -310,6 +311,11 @@ class SheetWriter {
             cellStart(row, col, xfOf(style), "s");
             x += "><v>" + std::to_string(sst_.add(v)) + "</v></c>";
           } else if constexpr (std::is_same_v<T, double>) {
+            if (!std::isfinite(v)) {  // a cell cannot hold NaN or infinities
+              cellStart(row, col, xfOf(style), "e");
+              x += "><v>#NUM!</v></c>";
+              return;
+            }
             cellStart(row, col, xfOf(style), nullptr);
             x += '>';
             writeNumber(v);

@@ -12,6 +12,12 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 
 bool isNameEnd(char c) { return isXmlSpace(c) || c == '>' || c == '/' || c == '='; }
 
+bool plainText(std::string_view s) {
+  for (char c : s)
+    if (c == '&' || c == '\r') return false;
+  return true;
+}
+
 std::string_view localPart(std::string_view qname) {
   auto colon = qname.rfind(':');
   return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
@@ -170,11 +176,13 @@ void Parser::parseStartTag() {
     while (i < n && isXmlSpace(s_[i])) ++i;
     if (i >= n || (s_[i] != '"' && s_[i] != '\'')) fail("unquoted attribute");
     char q = s_[i++];
-    const void* close = std::memchr(s_.data() + i, q, n - i);
-    if (!close) fail("truncated attribute");
-    std::size_t e = static_cast<std::size_t>(static_cast<const char*>(close) - s_.data());
+    std::size_t e = i;
+    while (e < n && s_[e] != q) {
+      if (s_[e] == '<') fail("'<' in attribute");
+      ++e;
+    }
+    if (e >= n) fail("truncated attribute");
     std::string_view value = s_.substr(i, e - i);
-    if (value.find('<') != std::string_view::npos) fail("'<' in attribute");
     attrs_.push_back(Attr{aname, value});
     i = e + 1;
   }
@@ -233,6 +241,24 @@ void Parser::skipElement() {
 }
 
 void Parser::readText(std::string& out) {
+  // Fast path for the common "<v>text</v>": plain text right before the element's end tag.
+  if (!pendingEnd_ && !stack_.empty()) {
+    const void* lt = std::memchr(s_.data() + pos_, '<', s_.size() - pos_);
+    if (lt) {
+      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data());
+      std::string_view qname = stack_.back();
+      std::string_view body = s_.substr(pos_, at - pos_);
+      if (at + 3 + qname.size() <= s_.size() && s_[at + 1] == '/' && s_.compare(at + 2, qname.size(), qname) == 0 &&
+          s_[at + 2 + qname.size()] == '>' && plainText(body)) {
+        out.append(body);
+        pos_ = at + 3 + qname.size();
+        stack_.pop_back();
+        name_ = localPart(qname);
+        event_ = Event::End;
+        return;
+      }
+    }
+  }
   std::size_t nested = 0;
   while (true) {
     Event e = next();

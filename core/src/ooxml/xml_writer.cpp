@@ -16,6 +16,27 @@ void appendHexEscape(std::string& out, unsigned v) {
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// Length of the valid UTF-8 sequence starting at s[i] (a non-ASCII lead byte), or 0 when
+// it is malformed (bad lead or continuation, overlong form, surrogate, beyond U+10FFFF).
+std::size_t validSequence(std::string_view s, std::size_t i) {
+  auto cont = [&](std::size_t k) { return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(i + 1) || !cont(i + 2)) return 0;
+    unsigned char d = static_cast<unsigned char>(s[i + 1]);
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0)) return 0;
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
+    unsigned char d = static_cast<unsigned char>(s[i + 1]);
+    if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90)) return 0;
+    return 4;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void appendEscaped(std::string& out, std::string_view s, bool attribute, TextEscape mode) {
@@ -58,9 +79,19 @@ void appendEscaped(std::string& out, std::string_view s, bool attribute, TextEsc
           if (mode == TextEscape::SpreadsheetString) appendHexEscape(out, c);
           continue;
         }
-        if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
-            (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF)) {
-          i += 2;  // U+FFFE and U+FFFF are not XML characters
+        if (c >= 0x80) {
+          std::size_t len = validSequence(s, i);
+          if (len == 0) {
+            out += "\xEF\xBF\xBD";  // malformed UTF-8 becomes U+FFFD
+            continue;
+          }
+          if (len == 3 && c == 0xEF && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+              static_cast<unsigned char>(s[i + 2]) >= 0xBE) {
+            i += 2;  // U+FFFE and U+FFFF are not XML characters
+            continue;
+          }
+          out.append(s.data() + i, len);
+          i += len - 1;
           continue;
         }
     }

@@ -195,6 +195,20 @@ constexpr std::uint32_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 
 }  // namespace
 
+// The fields a local header and a directory entry share, from "version needed" to the
+// name length.
+void Writer::putCommonFields(std::vector<std::uint8_t>& o, const Entry& e) {
+  put16(o, 20);      // version needed
+  put16(o, 0x0800);  // names are UTF-8
+  put16(o, 8);       // DEFLATE
+  put16(o, kDosTime);
+  put16(o, kDosDate);
+  put32(o, e.crc);
+  put32(o, e.compressedSize);
+  put32(o, e.size);
+  put16(o, static_cast<std::uint32_t>(e.name.size()));
+}
+
 void Writer::add(std::string_view name, std::string_view data) {
   Entry e;
   e.name = std::string(name);
@@ -216,16 +230,8 @@ void Writer::add(std::string_view name, std::string_view data) {
   e.compressedSize = static_cast<std::uint32_t>(packedSize);
   e.offset = static_cast<std::uint32_t>(out_.size());
   put32(out_, kLocalHeader);
-  put16(out_, 20);  // version needed
-  put16(out_, 0x0800);  // names are UTF-8
-  put16(out_, 8);
-  put16(out_, kDosTime);
-  put16(out_, kDosDate);
-  put32(out_, e.crc);
-  put32(out_, e.compressedSize);
-  put32(out_, e.size);
-  put16(out_, static_cast<std::uint32_t>(e.name.size()));
-  put16(out_, 0);
+  putCommonFields(out_, e);
+  put16(out_, 0);  // extra field length
   out_.insert(out_.end(), e.name.begin(), e.name.end());
   out_.insert(out_.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
   entries_.push_back(std::move(e));
@@ -236,20 +242,12 @@ std::vector<std::uint8_t> Writer::finish() {
   for (const Entry& e : entries_) {
     put32(out_, kDirectoryEntry);
     put16(out_, 20);  // made by
-    put16(out_, 20);
-    put16(out_, 0x0800);
-    put16(out_, 8);
-    put16(out_, kDosTime);
-    put16(out_, kDosDate);
-    put32(out_, e.crc);
-    put32(out_, e.compressedSize);
-    put32(out_, e.size);
-    put16(out_, static_cast<std::uint32_t>(e.name.size()));
-    put16(out_, 0);
-    put16(out_, 0);
-    put16(out_, 0);
-    put16(out_, 0);
-    put32(out_, 0);
+    putCommonFields(out_, e);
+    put16(out_, 0);  // extra field length
+    put16(out_, 0);  // comment length
+    put16(out_, 0);  // disk number
+    put16(out_, 0);  // internal attributes
+    put32(out_, 0);  // external attributes
     put32(out_, e.offset);
     out_.insert(out_.end(), e.name.begin(), e.name.end());
   }

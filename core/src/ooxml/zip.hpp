@@ -69,6 +69,7 @@ class Writer {
     std::uint32_t size = 0;
     std::uint32_t offset = 0;
   };
+  static void putCommonFields(std::vector<std::uint8_t>& out, const Entry& e);
   std::vector<std::uint8_t> out_;
   std::vector<Entry> entries_;
 };

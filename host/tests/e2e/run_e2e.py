@@ -163,6 +163,7 @@ def main():
     ap.add_argument("--dist", required=True)
     ap.add_argument("--drag-source", required=True)
     ap.add_argument("--work", required=True)
+    ap.add_argument("--shipped", help="the shipped program, started once without the test hook")
     args = ap.parse_args()
 
     work = os.path.abspath(args.work)
@@ -197,6 +198,20 @@ def main():
                            stdin=subprocess.DEVNULL)
         check(r.returncode == 101 and r.stderr.startswith("无法启动Velmora: "),
               "start-up failure reports 无法启动Velmora: … and exits 101 (got %d, %r)" % (r.returncode, r.stderr[:80]))
+
+        # The shipped program starts, shows its window and keeps running until closed.
+        if args.shipped and os.path.exists(args.shipped):
+            shipped = subprocess.Popen([args.shipped], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=open(os.path.join(work, "shipped.stderr"), "w"), start_new_session=True)
+            time.sleep(4)
+            alive = shipped.poll() is None
+            shot = os.path.join(work, "shipped.png")
+            subprocess.run(["import", "-display", display.name, "-window", "root", shot], env=env, timeout=60)
+            mean = subprocess.run(["identify", "-format", "%[fx:mean]", shot], capture_output=True,
+                                  text=True).stdout.strip()
+            os.killpg(shipped.pid, signal.SIGTERM)
+            shipped.wait(10)
+            check(alive and float(mean or 0) > 0.2, "the shipped program shows its main window (screen mean %s)" % mean)
 
         # The main window is fitted to a smaller monitor and centred on it.
         small = Display(work, "1024x768x24")

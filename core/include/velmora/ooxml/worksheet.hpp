@@ -7,6 +7,9 @@
 //
 // Rows and columns are numbered from 1. Read accessors apply the merged-cell rule: a
 // position covered by a merged range reads the value of the range's top-left cell.
+// Merged ranges that overlap a range met before them (by first row) are ignored by the
+// read accessors and not written. The read accessors build lookup caches on first use,
+// so one sheet must not be read from two threads at once.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,7 @@
-// Node side of the device-list benchmark: the WebAssembly core (when built) reading and
-// validating the list, and the load alone in exceljs and SheetJS.
-// Usage: node --no-experimental-fetch peers.mjs LIST.xlsx [velmora-core.mjs]
+// The WebAssembly core under node reading and validating the list through the facade the
+// pages use, with the core call and the JSON.parse of its result measured apart.
+// Usage: node --no-experimental-fetch wasm.mjs LIST.xlsx velmora-core.mjs
 import { readFileSync, copyFileSync, mkdtempSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -26,9 +25,8 @@ async function measure(name, repeats, fn) {
 const here = dirname(fileURLToPath(import.meta.url));
 const [listPath, coreModule] = process.argv.slice(2);
 const bytes = new Uint8Array(readFileSync(listPath));
-const require = createRequire(join(here, '..', '..', 'package.json'));
 
-if (coreModule) {
+{
   const dir = mkdtempSync(join(tmpdir(), 'velmora-bench-'));
   copyFileSync(coreModule, join(dir, 'velmora-core.mjs'));
   copyFileSync(coreModule.replace(/\.mjs$/, '.wasm'), join(dir, 'velmora-core.wasm'));
@@ -50,24 +48,3 @@ if (coreModule) {
   await measure('wasm   JSON.parse of the result', 21, () => JSON.parse(text));
 }
 
-function optional(name) {
-  try {
-    return require(name);
-  } catch {
-    console.log(`${name.padEnd(48)} (not installed: npm ci)`);
-    return null;
-  }
-}
-
-const ExcelJS = optional('exceljs');
-if (ExcelJS) {
-  await measure('exceljs Workbook.xlsx.load (load only)', 7, async () => {
-    await new ExcelJS.Workbook().xlsx.load(bytes);
-  });
-}
-const XLSX = optional('xlsx');
-if (XLSX) {
-  await measure('SheetJS XLSX.read (load only)', 7, () => {
-    XLSX.read(bytes, { type: 'array' });
-  });
-}
