@@ -57,6 +57,11 @@ TEST(CellText, EveryValueShape) {
       {None, ""},
       {T("  a b \n"), "a b"},
       {T("\u3000x\u00a0"), "x"},
+      {T("服务器 \u2003"), "服务器"},
+      {T("\u2028服务器"), "服务器"},
+      {T("\U0001F600 x \U0001F600"), "\U0001F600 x \U0001F600"},
+      {T("é"), "é"},
+      {T("\xE3\x80"), "\xE3\x80"},  // malformed bytes are kept as they are
       {N(12), "12"},
       {N(123456), "123456"},
       {N(1.5), "1.5"},

@@ -38,22 +38,28 @@ def xdotool(env, *args, timeout=30):
     return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=timeout)
 
 
-def wait_dialog(env, timeout=30):
-    """The id of the first visible dialog window other than the main window, once it has appeared."""
+def visible_windows(env):
+    return set(xdotool(env, "search", "--onlyvisible", "--name", ".*").stdout.split())
+
+
+def wait_dialog(env, before, timeout=30):
+    """The id and title of a window that became visible after `before` was taken."""
     deadline = time.time() + timeout
     while time.time() < deadline:
-        found = xdotool(env, "search", "--onlyvisible", "--name", ".+").stdout.split()
-        for wid in found:
+        for wid in visible_windows(env) - before:
             name = xdotool(env, "getwindowname", wid).stdout.strip()
-            if name and name != "Velmora":
+            if name:
                 return wid, name
-        time.sleep(0.1)
+        time.sleep(0.05)
     raise TimeoutError("no dialog appeared")
 
 
 def answer_dialog(env, wid, path, select_all=False):
     """Types a full path into a GTK file dialog and confirms it."""
+    # The dialog takes input once it is mapped and focused; give it a moment to settle.
+    time.sleep(0.8)
     xdotool(env, "windowfocus", "--sync", wid)
+    time.sleep(0.2)
     if select_all:
         xdotool(env, "key", "--window", wid, "ctrl+a")
     else:
@@ -67,7 +73,10 @@ def answer_dialog(env, wid, path, select_all=False):
 def click_element(app, env, selector):
     geo = app.command("geometry", label="main")
     point = app.eval("main", WAIT_PAGE + """
-      const r = document.querySelector(%s).getBoundingClientRect();
+      const element = document.querySelector(%s);
+      element.scrollIntoView({ block: 'center' });
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const r = element.getBoundingClientRect();
       return [r.x + r.width / 2, r.y + r.height / 2];""" % json.dumps(selector))
     x, y = int(geo["pageX"] + point[0]), int(geo["pageY"] + point[1])
     xdotool(env, "mousemove", "--sync", str(x), str(y))
@@ -142,17 +151,19 @@ def main():
         check(version == "版本 1.0.14", "the main page starts in the shell (%r)" % version)
 
         # Import by the file chooser: a click on the drop zone opens the native dialog.
+        before = visible_windows(env)
         click_element(app, env, "#dropzone")
-        wid, name = wait_dialog(env)
+        wid, name = wait_dialog(env, before)
         answer_dialog(env, wid, template)
         count = wait_page(app, "const t = document.getElementById('previewCount').textContent; return t === '8 个机柜' && t;")
         check(count == "8 个机柜", "the template chosen in the file chooser (%r) is imported: %r" % (name, count))
 
         # PNG through the save dialog into the temporary folder.
-        target = os.path.join(out, "机柜图.png")
+        target = os.path.join(out, "rack-diagram.png")
+        before = visible_windows(env)
         started = time.time()
         click_element(app, env, '.export-button[data-format="png"]')
-        wid, name = wait_dialog(env, timeout=60)
+        wid, name = wait_dialog(env, before, timeout=60)
         measurements["png_click_to_save_dialog_ms"] = round((time.time() - started) * 1000)
         answer_dialog(env, wid, target, select_all=True)
         status = wait_page(app, """
@@ -162,9 +173,32 @@ def main():
         size = png_size(target) if os.path.exists(target) else None
         check(size is not None and size[0] > 0 and size[1] > 0, "the written file is a PNG image of %s pixels" % (size,))
 
+        # Cancelling the dialog writes nothing; a path the shell refuses is reported.
+        def export_status():
+            return wait_page(app, """
+              const t = document.querySelector('#statusContent .status-main strong').textContent;
+              return !t.startsWith('正在') && !document.getElementById('language').disabled && t;""")
+        before = visible_windows(env)
+        click_element(app, env, '.export-button[data-format="xlsx"]')
+        wid, _ = wait_dialog(env, before, timeout=60)
+        time.sleep(0.8)
+        xdotool(env, "windowfocus", "--sync", wid)
+        xdotool(env, "key", "Escape")
+        status = export_status()
+        check(status == "已取消保存，文件未写入磁盘", "cancelling the save dialog is reported: %r" % status)
+        before = visible_windows(env)
+        click_element(app, env, '.export-button[data-format="xlsx"]')
+        wid, _ = wait_dialog(env, before, timeout=60)
+        wrong = os.path.join(out, "diagram.txt")
+        answer_dialog(env, wid, wrong, select_all=True)
+        status = export_status()
+        check(status.startswith("导出失败：") and not os.path.exists(wrong),
+              "a path the shell refuses is reported and nothing is written: %r" % status)
+
         # A 10,000-row list: from the dialog's answer to the fitted preview.
+        before = visible_windows(env)
         click_element(app, env, "#dropzone")
-        wid, _ = wait_dialog(env)
+        wid, _ = wait_dialog(env, before)
         app.eval("main", """
           window.__shown = new Promise((resolve) => {
             new MutationObserver((_, o) => {
@@ -183,11 +217,18 @@ def main():
         check(took > 0, "the 10,000-row list is shown")
     except Exception as e:  # report and clean up
         check(False, "unexpected: %r" % e)
+        if app:
+            try:
+                print("status panel:", app.eval("main", "return document.getElementById('statusContent').innerText;", timeout=10))
+            except Exception:
+                pass
     finally:
         if app:
             app.stop()
         display.close()
     print("measurements:", json.dumps(measurements), flush=True)
+    if app and os.environ.get("SHOW_CONSOLE"):
+        print("\n".join(line for line in app.console if "PROF" in line))
     if e2e.FAILURES:
         print("%d check(s) failed" % len(e2e.FAILURES))
         return 1

@@ -96,6 +96,12 @@ test('readDeviceList returns plain objects or throws InputError', async () => {
   // Invalid settings are reported before the bytes are looked at.
   await assert.rejects(facade.readDeviceList(new Uint8Array(0), { maxU: '99' }), (e) =>
     e instanceof facade.InputError && e.message === '机柜最大 U 数需为 1–60 的整数。');
+  // Texts that JSON must escape arrive unchanged.
+  const quoted = dl.readDeviceList(fixture('quoted-texts.xlsx'), dl.defaultSettings());
+  assert.deepEqual(quoted.devices[0], {
+    type: 'UPS "A"', name: 'say "hi" \\ there', rack: 'R\\1', start: 1, end: 2,
+    description: 'tab\there\r\nnext', model: '', serial: '', sourceRow: 2,
+  });
   // An ArrayBuffer is accepted as well.
   const buffer = fixture('xlsxwriter-list.xlsx').buffer;
   assert.equal(dl.readDeviceList(buffer, dl.defaultSettings()).devices.length, 3);

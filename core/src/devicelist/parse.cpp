@@ -18,14 +18,26 @@ using ooxml::CellValue;
 
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Whether the code point starting at s[i] is white space.
+// Whether the character starting at s[i] may be white space: exact for ASCII and for
+// well-formed two- and three-byte sequences (all white space lies below U+10000);
+// anything else answers "may be", and the caller trims the slow way.
 bool spaceAt(const std::string& s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return isAsciiSpace(s[i]);
-  std::size_t n = 1;
-  while (i + n < s.size() && n < 4 && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-  const std::u32string cp = text::decode(std::string_view(s).substr(i, n));
-  return !cp.empty() && text::isSpace(cp.front());
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return isAsciiSpace(s[i]);
+  auto cont = [&](std::size_t k) {
+    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80
+               ? static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F)
+               : char32_t(0xFFFFFFFF);
+  };
+  if ((b0 & 0xE0) == 0xC0) {
+    const char32_t c1 = cont(1);
+    return c1 == 0xFFFFFFFF || text::isSpace(((b0 & 0x1F) << 6) | c1);
+  }
+  if ((b0 & 0xF0) == 0xE0) {
+    const char32_t c1 = cont(1), c2 = cont(2);
+    return c1 == 0xFFFFFFFF || c2 == 0xFFFFFFFF || text::isSpace(((b0 & 0x0F) << 12) | (c1 << 6) | c2);
+  }
+  return (b0 & 0xF8) != 0xF0;  // a four-byte character is never white space
 }
 
 // Trimmed text; most cells need no trimming, which their first and last characters tell.

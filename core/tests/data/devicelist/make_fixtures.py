@@ -83,6 +83,16 @@ def issues_list():
     wb.save(out("issues-list.xlsx"))
 
 
+def quoted_texts():
+    """Texts with quotes, backslashes and tabs, which the pages receive as JSON."""
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Devices"
+    ws.append(["Device Type", "Device Name", "Rack", "Start U", "End U", "Description"])
+    ws.append(['UPS "A"', 'say "hi" \\ there', "R\\1", 1, 2, "tab\there\r\nnext"])
+    wb.save(out("quoted-texts.xlsx"))
+
+
 def sheet1_only():
     """Correct headings and rows, but the sheet keeps its default name."""
     wb = openpyxl.Workbook()
@@ -202,6 +212,7 @@ def main():
     xlsxwriter_list()
     issues_list()
     sheet1_only()
+    quoted_texts()
     libreoffice_copy(out("openpyxl-list.xlsx"), out("libreoffice-list.xlsx"), "xlsx")
     # Unreadable files under an .xlsx name.
     libreoffice_copy(out("openpyxl-list.xlsx"), out("legacy-xls.xlsx"), "xls")
