@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <queue>
+#include <stdexcept>
 
 #include "ooxml/worksheet_access.hpp"
 
@@ -11,6 +12,12 @@ namespace velmora::ooxml {
 namespace {
 
 const CellValue kNoValue{};
+
+void checkPosition(std::uint32_t row, std::uint32_t column) {
+  if (row == 0 || row > kMaxRows) throw std::out_of_range("row " + std::to_string(row) + " is outside the sheet");
+  if (column == 0 || column > kMaxColumns)
+    throw std::out_of_range("column " + std::to_string(column) + " is outside the sheet");
+}
 
 std::string styleKey(const CellStyle& s) {
   std::string k;
@@ -264,6 +271,7 @@ std::uint32_t Worksheet::columnCount() const {
 }
 
 Row& Worksheet::markRow(std::uint32_t row) {
+  if (row == 0 || row > kMaxRows) throw std::out_of_range("row " + std::to_string(row) + " is outside the sheet");
   if (rows_.empty() || rows_.back().index < row) {
     invalidate();
     rows_.push_back(Row{row, 0, false, {}});
@@ -279,6 +287,8 @@ Row& Worksheet::markRow(std::uint32_t row) {
 }
 
 Cell& Worksheet::cellAt(std::uint32_t row, std::uint32_t column) {
+  if (column == 0 || column > kMaxColumns)
+    throw std::out_of_range("column " + std::to_string(column) + " is outside the sheet");
   Row& r = markRow(row);
   invalidate();
   if (r.cells.empty() || r.cells.back().column < column) {
@@ -314,20 +324,25 @@ void Worksheet::setRowHeight(std::uint32_t row, double points) { markRow(row).he
 
 void Worksheet::merge(const CellRange& range) {
   if (range.firstRow == 0 || range.firstColumn == 0 || range.firstRow > range.lastRow ||
-      range.firstColumn > range.lastColumn)
-    return;
+      range.firstColumn > range.lastColumn || range.lastRow > kMaxRows || range.lastColumn > kMaxColumns)
+    throw std::out_of_range("merged range " + rangeReference(range) + " is outside the sheet");
   if (range.firstRow == range.lastRow && range.firstColumn == range.lastColumn) return;
   merges_.push_back(range);
   invalidate();
 }
 
-void Worksheet::setColumnWidth(std::uint32_t column, double width) { columns_[column].width = width; }
+void Worksheet::setColumnWidth(std::uint32_t column, double width) {
+  checkPosition(1, column);
+  columns_[column].width = width;
+}
 
 void Worksheet::setColumnStyle(std::uint32_t column, const CellStyle& style) {
+  checkPosition(1, column);
   columns_[column].style = addStyle(style);
 }
 
 void Worksheet::setNote(std::uint32_t row, std::uint32_t column, std::string text, std::string author) {
+  checkPosition(row, column);
   for (Note& n : notes_)
     if (n.row == row && n.column == column) {
       n.text = std::move(text);
