@@ -1,8 +1,12 @@
 # The two commands of a fresh machine: `make run` and `make test`.
-.PHONY: run test deps native wasm pages browser bench
+.PHONY: run run-desktop test deps native wasm pages browser bench
 
 run:
 	scripts/run-browser.sh
+
+# The desktop program: pages built and embedded, then started.
+run-desktop:
+	scripts/run-desktop.sh
 
 test:
 	scripts/test-all.sh

@@ -15,6 +15,8 @@ APT_PACKAGES=(
   clang libclang-rt-14-dev
   # desktop host
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli webkit2gtk-driver
+  # desktop end-to-end test: screenshots, and dragging files in with XTest
+  imagemagick libxtst-dev libx11-dev
   # native PNG in the CLI
   libcairo2-dev libpango1.0-dev fonts-noto-cjk
   # tests: browser, display, real consumers of the files we write

@@ -60,9 +60,12 @@ node_run() {  # node_run LOGNAME node-args...
 build_ok=1
 phase dependencies scripts/install-deps.sh || build_ok=0
 if [ $build_ok = 1 ]; then
-  phase native-build bash -c "cmake --preset native >/dev/null && cmake --build --preset native -j$jobs" || build_ok=0
+  # The page build needs the native CLI (it writes the template workbooks) and the
+  # WebAssembly core; the desktop host embeds the built pages, so it comes last.
+  phase native-cli bash -c "cmake --preset native >/dev/null && cmake --build --preset native -j$jobs --target velmora" || build_ok=0
   phase wasm-build bash -c "emcmake cmake --preset wasm >/dev/null && cmake --build --preset wasm -j$jobs" || build_ok=0
   phase pages scripts/build-pages.sh || build_ok=0
+  phase native-build bash -c "cmake --preset native >/dev/null && cmake --build --preset native -j$jobs" || build_ok=0
 fi
 
 if [ $build_ok = 1 ]; then

@@ -274,3 +274,38 @@ TEST(DeviceSheet, DeviceSheetByName) {
   none.addWorksheet("Sheet1");
   EXPECT_EQ(findDeviceSheet(none), nullptr);
 }
+
+TEST(DiagramDataJson, RoundTripAndLenientReading) {
+  auto sheet = sheetOf({dev("R1", 1, 2, "a"), dev("R2", 3, 4, "b", "Other"), dev("R1", 5, 9, "c")});
+  const DiagramData data = parseDeviceSheet(&sheet);
+  const Json json = diagramDataToJson(data);
+  EXPECT_EQ(json["devices"][0].dump(),
+            R"({"type":"服务器","name":"a","rack":"R1","start":1,"end":2,"description":"","model":"","serial":"","sourceRow":2})");
+  EXPECT_EQ(json["racks"][0]["devices"][0]["name"], "c");
+  EXPECT_EQ(diagramDataFromJson(json), data);
+  // Records coming back from a page may be partial or mistyped: nothing throws.
+  const Device d = deviceFromJson(Json::parse(R"({"name": 5, "start": "3", "end": 4.5, "rack": "R", "sourceRow": 7})"));
+  EXPECT_EQ(d, (Device{"", "", "R", 0, 0, "", "", "", 7}));
+  EXPECT_TRUE(diagramDataFromJson(Json("x")).devices.empty());
+}
+
+TEST(DeviceSheet, RowsAndHeadingsMergedAcrossTheWholeSheet) {
+  // A title merged over every column of row 1: every covered column repeats the heading;
+  // the issues stop at 100 and the notice, as for rows.
+  ooxml::Worksheet title("设备列表");
+  title.setValue(1, 1, T("设备类型"));
+  title.merge(1, 1, 1, ooxml::kMaxColumns);
+  const auto issues = issuesOf(&title);
+  ASSERT_EQ(issues.size(), 101u);
+  EXPECT_EQ(issues[0], "第 1 行：“设备类型”列重复。");
+  EXPECT_EQ(issues[100], "错误超过 100 条，仅显示前 100 条。");
+
+  // A value merged over every column of every row is read in bounded time.
+  auto wide = sheetOf({dev("R1", 1, 2)});
+  wide.setValue(3, 1, T("服务器"));
+  wide.merge(3, 1, ooxml::kMaxRows, ooxml::kMaxColumns);
+  const auto rowIssues = issuesOf(&wide);
+  ASSERT_EQ(rowIssues.size(), 101u);
+  EXPECT_EQ(rowIssues[0], "设备行数超过 10000 行，请拆分文件。");
+  EXPECT_EQ(rowIssues[1], "第 3 行：开始U位必须是正整数。");
+}

@@ -25,10 +25,13 @@ struct CustomType {
 // The three description modes, in order.
 inline constexpr std::string_view descriptionModes[] = {"hidden", "inside", "comment"};
 
+// The seven default type colours as a colour map (a fresh copy each call).
+Json defaultColorMap();
+
 struct Settings {
   Json maxU = 42;                     // whole number 1..60
   Json perRow = 5;                    // whole number 1..10
-  Json colors = Json::object();       // type key → colour text (values may be invalid)
+  Json colors = defaultColorMap();    // type key → colour text (values may be invalid)
   Json customTypes = Json::array();   // list of {name, color}
   Json language = "zh-CN";            // "zh-CN", "zh-TW" or "en"
   Json descriptionMode = "inside";    // "hidden", "inside" or "comment"
@@ -47,7 +50,8 @@ struct Settings {
   void addCustomType(const CustomType& type);
 };
 
-// A fresh record with the defaults (its colours a copy of the default type colours).
+// A fresh record with the defaults (its colours a copy of the default type colours); the
+// same as a default-constructed Settings.
 Settings defaultSettings();
 
 // The problems of a record, each a message in the record's (normalized) language, in the

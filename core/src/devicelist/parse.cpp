@@ -1,5 +1,6 @@
 // The device sheet rules: heading row, required columns, row checks, rack occupancy.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -15,9 +16,33 @@ namespace {
 
 using ooxml::CellValue;
 
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether the code point starting at s[i] is white space.
+bool spaceAt(const std::string& s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return isAsciiSpace(s[i]);
+  std::size_t n = 1;
+  while (i + n < s.size() && n < 4 && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+  const std::u32string cp = text::decode(std::string_view(s).substr(i, n));
+  return !cp.empty() && text::isSpace(cp.front());
+}
+
+// Trimmed text; most cells need no trimming, which their first and last characters tell.
+std::string trimmed(const std::string& s) {
+  if (s.empty()) return {};
+  std::size_t last = s.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(s[last]) & 0xC0) == 0x80) --last;
+  if (!spaceAt(s, 0) && !spaceAt(s, last)) return s;
+  return text::trim(s);
+}
+
+// Whether the cell text would be empty, without building it.
+bool hasText(const CellValue& value);
+
 struct TextOf {
   std::string operator()(std::monostate) const { return {}; }
-  std::string operator()(const std::string& s) const { return text::trim(s); }
+  std::string operator()(const std::string& s) const { return trimmed(s); }
   std::string operator()(double d) const { return text::numberToText(d); }
   std::string operator()(bool b) const { return b ? "true" : "false"; }
   std::string operator()(const ooxml::DateValue&) const { return {}; }
@@ -27,7 +52,7 @@ struct TextOf {
     for (const auto& run : rich.runs) joined += run.text;
     return text::trim(joined);
   }
-  std::string operator()(const ooxml::Hyperlink& link) const { return text::trim(link.text); }
+  std::string operator()(const ooxml::Hyperlink& link) const { return trimmed(link.text); }
   std::string operator()(const ooxml::Formula& formula) const {
     // A cached date or error value reads as empty, like a date or error entered directly.
     return std::visit(
@@ -42,6 +67,20 @@ struct TextOf {
         formula.result);
   }
 };
+
+bool hasText(const CellValue& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) {
+    for (char c : *s)
+      if (static_cast<unsigned char>(c) < 0x80 && !isAsciiSpace(c)) return true;
+    if (s->empty()) return false;
+  } else if (std::holds_alternative<double>(value) || std::holds_alternative<bool>(value)) {
+    return true;
+  } else if (std::holds_alternative<std::monostate>(value) || std::holds_alternative<ooxml::DateValue>(value) ||
+             std::holds_alternative<ooxml::ErrorValue>(value)) {
+    return false;
+  }
+  return !cellText(value).empty();
+}
 
 // Claimed U intervals of one rack, keyed by their start; intervals never overlap.
 struct Claim {
@@ -118,18 +157,22 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   });
   for (auto required : requiredColumns)
     if (!columns.contains(std::string(required))) add("第 1 行：缺少必填列“{name}”。", {{"name", heading(required)}});
+  // A heading merged across a whole row repeats itself in every column; the list stays
+  // within the same 100 issues and notice as the rows'.
+  if (issues.size() > maxIssues) {
+    issues.resize(maxIssues);
+    add("错误超过 100 条，仅显示前 100 条。");
+  }
   if (!issues.empty()) throw InputError(std::move(issues));
 
-  auto columnOf = [&](std::string_view canonical) -> std::uint32_t {
-    auto it = columns.find(std::string(canonical));
-    return it == columns.end() ? 0 : it->second;
-  };
-  const std::uint32_t typeCol = columnOf("设备类型"), nameCol = columnOf("设备名称"), rackCol = columnOf("机柜名称"),
-                      startCol = columnOf("开始U位"), endCol = columnOf("结束U位"), modelCol = columnOf("型号"),
-                      serialCol = columnOf("序列号"), descCol = columnOf("设备说明");
-  auto read = [&](std::uint32_t row, std::uint32_t column) -> std::string {
-    return column ? cellText(sheet->valueAt(row, column)) : std::string();
-  };
+  // The eight columns read from each row, in this slot order.
+  enum Slot { kType, kName, kRack, kStart, kEnd, kModel, kSerial, kDescription, kSlots };
+  constexpr std::string_view kSlotColumns[kSlots] = {"设备类型", "设备名称", "机柜名称", "开始U位",
+                                                     "结束U位",  "型号",     "序列号",   "设备说明"};
+  std::array<std::uint32_t, kSlots> slotColumn{};
+  for (int i = 0; i < kSlots; ++i)
+    if (auto it = columns.find(std::string(kSlotColumns[i])); it != columns.end()) slotColumn[i] = it->second;
+  const std::uint32_t lastSlotColumn = *std::max_element(slotColumn.begin(), slotColumn.end());
 
   const std::uint32_t rowCount = sheet->rowCount();
   const std::uint32_t lastRow = std::min<std::uint32_t>(rowCount, maxDeviceRows + 1);
@@ -138,20 +181,29 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   const std::string typeName = heading("设备类型"), nameName = heading("设备名称"), rackName = heading("机柜名称"),
                     startName = heading("开始U位"), endName = heading("结束U位");
   const std::string uText = text::numberToText(maxU);
+  static const CellValue kNoValue{};
 
   std::vector<Device> devices;
+  devices.reserve(lastRow);
   std::unordered_map<std::string, Occupancy> racks;
   for (std::uint32_t r = 2; r <= lastRow; ++r) {
+    // One pass over the row's cells: the blank test and the values of the read columns.
+    std::array<const CellValue*, kSlots> slot;
+    slot.fill(&kNoValue);
     bool blank = true;
-    sheet->forEachValue(r, [&](std::uint32_t, const CellValue& value) {
-      blank = cellText(value).empty();
-      return blank;
+    sheet->forEachValue(r, [&](std::uint32_t column, const CellValue& value) {
+      if (blank && hasText(value)) blank = false;
+      for (int i = 0; i < kSlots; ++i)
+        if (slotColumn[i] == column) slot[i] = &value;
+      // Past the last read column only the blank test needs more cells.
+      return blank || column < lastSlotColumn;
     });
     if (blank) continue;
+    auto read = [&](Slot i) { return cellText(*slot[i]); };
 
-    std::string type = read(r, typeCol), name = read(r, nameCol), rack = read(r, rackCol);
-    const auto start = parseUPosition(sheet->valueAt(r, startCol));
-    const auto end = parseUPosition(sheet->valueAt(r, endCol));
+    std::string type = read(kType), name = read(kName), rack = read(kRack);
+    const auto start = parseUPosition(*slot[kStart]);
+    const auto end = parseUPosition(*slot[kEnd]);
     if (type.empty()) add("第 {row} 行：{name}不能为空。", {{"row", r}, {"name", typeName}});
     if (name.empty()) add("第 {row} 行：{name}不能为空。", {{"row", r}, {"name", nameName}});
     if (rack.empty()) add("第 {row} 行：{name}不能为空。", {{"row", r}, {"name", rackName}});
@@ -185,9 +237,9 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
       d.rack = std::move(rack);
       d.start = static_cast<int>(*start);
       d.end = static_cast<int>(*end);
-      d.description = read(r, descCol);
-      d.model = read(r, modelCol);
-      d.serial = read(r, serialCol);
+      d.description = read(kDescription);
+      d.model = read(kModel);
+      d.serial = read(kSerial);
       d.sourceRow = static_cast<int>(r);
       devices.push_back(std::move(d));
     }

@@ -18,12 +18,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const char* const kFieldNames[] = {"maxU",     "perRow",          "colors",       "customTypes",
                                    "language", "descriptionMode", "showRackStats"};
 
-Json defaultColorMap() {
-  Json colors = Json::object();
-  for (const auto& [type, color] : defaultTypeColors) colors[std::string(type)] = color;
-  return colors;
-}
-
 bool isDigitIn(char c, int base) {
   if (base == 16) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
   return c >= '0' && c < static_cast<char>('0' + base);
@@ -90,6 +84,12 @@ Json numberOrDefault(const Json& stored, int fallback) {
 
 }  // namespace
 
+Json defaultColorMap() {
+  Json colors = Json::object();
+  for (const auto& [type, color] : defaultTypeColors) colors[std::string(type)] = color;
+  return colors;
+}
+
 double settingNumber(const Json& value) {
   if (value.is_number()) return value.get<double>();
   if (value.is_string()) return textToNumber(text::trim(value.get_ref<const std::string&>()));
@@ -141,11 +141,7 @@ void Settings::addCustomType(const CustomType& type) {
   customTypes.push_back(Json{{"name", type.name}, {"color", type.color}});
 }
 
-Settings defaultSettings() {
-  Settings s;
-  s.colors = defaultColorMap();
-  return s;
-}
+Settings defaultSettings() { return Settings{}; }
 
 std::string getDescriptionMode(const Settings& settings) {
   const Json& mode = settings.descriptionMode;

@@ -1,0 +1,50 @@
+// The WebAssembly core under node reading and validating the list through the facade the
+// pages use, with the core call and the JSON.parse of its result measured apart.
+// Usage: node --no-experimental-fetch wasm.mjs LIST.xlsx velmora-core.mjs
+import { readFileSync, copyFileSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+// Median wall time and median processor time (this process) of repeated runs.
+async function measure(name, repeats, fn) {
+  const wall = [];
+  const cpu = [];
+  for (let i = 0; i < repeats; i++) {
+    const c0 = process.cpuUsage();
+    const w0 = process.hrtime.bigint();
+    await fn();
+    wall.push(Number(process.hrtime.bigint() - w0) / 1e6);
+    const c = process.cpuUsage(c0);
+    cpu.push((c.user + c.system) / 1e3);
+  }
+  const median = (v) => v.sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  console.log(`${name.padEnd(48)} median ${median(wall).toFixed(3).padStart(10)} ms   cpu ${median(cpu).toFixed(3).padStart(10)} ms`);
+}
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [listPath, coreModule] = process.argv.slice(2);
+const bytes = new Uint8Array(readFileSync(listPath));
+
+{
+  const dir = mkdtempSync(join(tmpdir(), 'velmora-bench-'));
+  copyFileSync(coreModule, join(dir, 'velmora-core.mjs'));
+  copyFileSync(coreModule.replace(/\.mjs$/, '.wasm'), join(dir, 'velmora-core.wasm'));
+  copyFileSync(join(here, '..', '..', 'wasm', 'velmora.js'), join(dir, 'velmora.js'));
+  const facade = await import(pathToFileURL(join(dir, 'velmora.js')).href);
+  const dl = await facade.deviceListCore();
+  const settings = dl.defaultSettings();
+  let devices = 0;
+  await measure('wasm readDeviceList (node, through the facade)', 21, () => {
+    devices = dl.readDeviceList(bytes, settings).devices.length;
+  });
+  if (devices !== 10000) throw new Error(`wasm read ${devices} devices`);
+  const core = await facade.loadCore();
+  const settingsText = JSON.stringify(settings);
+  let text = '';
+  await measure('wasm   core call only (result as JSON text)', 21, () => {
+    text = core.readDeviceListJson(bytes, settingsText);
+  });
+  await measure('wasm   JSON.parse of the result', 21, () => JSON.parse(text));
+}
+

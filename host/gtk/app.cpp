@@ -1,0 +1,208 @@
+#include "app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "velmora/host/window_fit.hpp"
+#include "velmora/product.hpp"
+
+namespace velmora::gtk {
+
+namespace {
+
+int startupFailure(const std::string& diagnostic) {
+  std::fprintf(stderr, "无法启动%s: %s\n", std::string(product::name).c_str(), diagnostic.c_str());
+  return 101;
+}
+
+// The main window as the program configures it.
+host::WindowOptions mainWindowOptions() {
+  host::WindowOptions o;
+  o.label = "main";
+  o.url = std::string(kPageOrigin) + "/index.html";
+  o.title = std::string(product::name);
+  o.width = host::kMainWindowSize.width;
+  o.height = host::kMainWindowSize.height;
+  o.minWidth = host::kMainWindowMinimum.width;
+  o.minHeight = host::kMainWindowMinimum.height;
+  o.resizable = true;
+  o.center = true;
+  return o;
+}
+
+WebKitWebView* activeView(GtkApplication* app) {
+  GtkWindow* win = gtk_application_get_active_window(app);
+  return win ? static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(win), "velmora-view")) : nullptr;
+}
+
+void editingAction(GSimpleAction* action, GVariant*, gpointer app) {
+  if (WebKitWebView* view = activeView(GTK_APPLICATION(app))) {
+    const char* name = g_action_get_name(G_ACTION(action));
+    const char* command = g_str_equal(name, "undo")        ? WEBKIT_EDITING_COMMAND_UNDO
+                          : g_str_equal(name, "redo")      ? WEBKIT_EDITING_COMMAND_REDO
+                          : g_str_equal(name, "cut")       ? WEBKIT_EDITING_COMMAND_CUT
+                          : g_str_equal(name, "copy")      ? WEBKIT_EDITING_COMMAND_COPY
+                          : g_str_equal(name, "paste")     ? WEBKIT_EDITING_COMMAND_PASTE
+                                                           : WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    webkit_web_view_execute_editing_command(view, command);
+  }
+}
+
+void windowAction(GSimpleAction* action, GVariant*, gpointer app) {
+  GtkWindow* win = gtk_application_get_active_window(GTK_APPLICATION(app));
+  const char* name = g_action_get_name(G_ACTION(action));
+  if (g_str_equal(name, "quit")) {
+    for (GList* l = gtk_application_get_windows(GTK_APPLICATION(app)); l;) {
+      GList* next = l->next;
+      gtk_window_close(GTK_WINDOW(l->data));
+      l = next;
+    }
+    return;
+  }
+  if (!win) return;
+  if (g_str_equal(name, "about")) {
+    gtk_show_about_dialog(win, "program-name", std::string(product::name).c_str(), "version",
+                          std::string(product::version).c_str(), "logo-icon-name", nullptr, nullptr);
+  } else if (g_str_equal(name, "close")) {
+    gtk_window_close(win);
+  } else if (g_str_equal(name, "minimize")) {
+    gtk_window_iconify(win);
+  } else if (g_str_equal(name, "maximize")) {
+    if (gtk_window_is_maximized(win)) gtk_window_unmaximize(win); else gtk_window_maximize(win);
+  } else if (g_str_equal(name, "fullscreen")) {
+    GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(win));
+    if (gdkWindow && (gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_FULLSCREEN)) gtk_window_unfullscreen(win);
+    else gtk_window_fullscreen(win);
+  }
+}
+
+// The shell's standard application menu; the program adds no menu of its own.
+void installStandardMenu(GtkApplication* app) {
+  static const GActionEntry editing[] = {
+      {"undo", editingAction, nullptr, nullptr, nullptr, {}}, {"redo", editingAction, nullptr, nullptr, nullptr, {}},
+      {"cut", editingAction, nullptr, nullptr, nullptr, {}},  {"copy", editingAction, nullptr, nullptr, nullptr, {}},
+      {"paste", editingAction, nullptr, nullptr, nullptr, {}},
+      {"select-all", editingAction, nullptr, nullptr, nullptr, {}},
+  };
+  static const GActionEntry windows[] = {
+      {"about", windowAction, nullptr, nullptr, nullptr, {}},    {"quit", windowAction, nullptr, nullptr, nullptr, {}},
+      {"close", windowAction, nullptr, nullptr, nullptr, {}},    {"minimize", windowAction, nullptr, nullptr, nullptr, {}},
+      {"maximize", windowAction, nullptr, nullptr, nullptr, {}},
+      {"fullscreen", windowAction, nullptr, nullptr, nullptr, {}},
+  };
+  g_action_map_add_action_entries(G_ACTION_MAP(app), editing, G_N_ELEMENTS(editing), app);
+  g_action_map_add_action_entries(G_ACTION_MAP(app), windows, G_N_ELEMENTS(windows), app);
+  const char* const quit[] = {"<Primary>q", nullptr};
+  const char* const close[] = {"<Primary>w", nullptr};
+  const char* const fullscreen[] = {"F11", nullptr};
+  gtk_application_set_accels_for_action(app, "app.quit", quit);
+  gtk_application_set_accels_for_action(app, "app.close", close);
+  gtk_application_set_accels_for_action(app, "app.fullscreen", fullscreen);
+
+  GMenu* bar = g_menu_new();
+  auto section = [](std::initializer_list<std::pair<const char*, const char*>> items) {
+    GMenu* menu = g_menu_new();
+    for (const auto& [label, action] : items) g_menu_append(menu, label, action);
+    return menu;
+  };
+  auto submenu = [&](const char* title, GMenu* menu) {
+    g_menu_append_submenu(bar, title, G_MENU_MODEL(menu));
+    g_object_unref(menu);
+  };
+  const std::string about = "About " + std::string(product::name);
+  submenu(std::string(product::name).c_str(), section({{about.c_str(), "app.about"}, {"Quit", "app.quit"}}));
+  submenu("Edit", section({{"Undo", "app.undo"}, {"Redo", "app.redo"}, {"Cut", "app.cut"}, {"Copy", "app.copy"},
+                           {"Paste", "app.paste"}, {"Select All", "app.select-all"}}));
+  submenu("View", section({{"Toggle Full Screen", "app.fullscreen"}}));
+  submenu("Window", section({{"Minimize", "app.minimize"}, {"Maximize", "app.maximize"},
+                             {"Close Window", "app.close"}}));
+  gtk_application_set_menubar(app, G_MENU_MODEL(bar));
+  g_object_unref(bar);
+}
+
+// The default window icon, 512 × 512 RGBA: a rack with its units, drawn once at start.
+GdkPixbuf* makeDefaultIcon() {
+  const int size = 512;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(surface);
+  auto roundedRect = [cr](double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
+    cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
+    cairo_close_path(cr);
+  };
+  roundedRect(16, 16, 480, 480, 96);
+  cairo_set_source_rgb(cr, 0x1f / 255.0, 0x6f / 255.0, 0xeb / 255.0);
+  cairo_fill(cr);
+  roundedRect(136, 88, 240, 336, 20);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill(cr);
+  const double units[][3] = {{0.13, 0.56, 0.35}, {0.98, 0.62, 0.14}, {0.13, 0.56, 0.35}, {0.47, 0.33, 0.87}};
+  for (int i = 0; i < 4; ++i) {
+    roundedRect(160, 116 + i * 76, 192, 52, 10);
+    cairo_set_source_rgb(cr, units[i][0], units[i][1], units[i][2]);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  GdkPixbuf* icon = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
+  cairo_surface_destroy(surface);
+  return icon;
+}
+
+struct Run {
+  GtkShell* shell;
+  std::function<void(GtkShell&)> started;
+  int status = 0;
+};
+
+}  // namespace
+
+int runDesktop(ShellObserver* observer, std::function<void(GtkShell&)> started) {
+  // Before GTK starts: Web Storage and settings are kept under the identifier.
+  g_set_prgname(std::string(product::identifier).c_str());
+  g_set_application_name(std::string(product::name).c_str());
+
+  // Configuration: the embedded front end must hold a readable main page.
+  const host::PageService pages(host::embeddedFiles);
+  const host::EmbeddedFile* index = pages.find("/index.html");
+  if (!index || !host::decompress(*index)) return startupFailure("the embedded front end has no readable index.html");
+
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return startupFailure(std::string("cannot open display: ") + (display ? display : "(DISPLAY not set)"));
+  }
+
+  if (GdkPixbuf* icon = makeDefaultIcon()) {
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+  }
+
+  GtkApplication* app = gtk_application_new(std::string(product::identifier).c_str(), G_APPLICATION_NON_UNIQUE);
+  GtkShell shell(app, host::embeddedFiles, observer);
+  shell.registerPageScheme();  // once, on the default context, before any view
+  Run run{&shell, std::move(started)};
+
+  g_signal_connect(app, "startup", G_CALLBACK(+[](GApplication* a, gpointer) { installStandardMenu(GTK_APPLICATION(a)); }),
+                   nullptr);
+  g_signal_connect(app, "activate", G_CALLBACK(+[](GApplication* a, gpointer data) {
+                     auto* r = static_cast<Run*>(data);
+                     if (!r->shell->windowLabels().empty()) return;  // activated again
+                     if (auto error = r->shell->createWindow(mainWindowOptions())) {
+                       std::fprintf(stderr, "velmora-desktop: the main window could not be created: %s\n",
+                                    error->c_str());
+                       r->status = 1;
+                       g_application_quit(a);
+                       return;
+                     }
+                     host::fitMainWindow(*r->shell);
+                     if (r->started) r->started(*r->shell);
+                   }),
+                   &run);
+  const int status = g_application_run(G_APPLICATION(app), 0, nullptr);
+  g_object_unref(app);
+  return run.status != 0 ? run.status : status;
+}
+
+}  // namespace velmora::gtk

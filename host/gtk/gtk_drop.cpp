@@ -1,0 +1,127 @@
+// Files dragged onto a window from outside.
+//
+// WebKitGTK hands a page's drop handler no File objects for files dragged in from other
+// programs (the page sees the drop, with an empty file list). So the shell takes file
+// drops itself: when a drag that carries text/uri-list is dropped on a web view, the
+// shell asks for the URI list, reads exactly the dropped local files and hands them to
+// the page, which dispatches a drop event with real File objects at the drop point (see
+// frontend/src/shell/core.js). A page never names a path; it only receives the contents
+// and base names of the files the user dropped.
+#include <glib/gstdio.h>
+
+#include <nlohmann/json.hpp>
+
+#include "gtk_shell.hpp"
+#include "velmora/host/host_commands.hpp"
+
+namespace velmora::gtk {
+
+namespace {
+
+constexpr const char* kPendingDropKey = "velmora-pending-drop";
+
+// Largest dropped file whose contents are handed to the page. Larger files reach it
+// with their name and size only (their contents read as empty); the pages refuse files
+// far smaller than this anyway.
+constexpr goffset kMaxDeliveredFile = 100 * 1024 * 1024;
+
+struct PendingDrop {
+  double x = 0, y = 0;
+};
+
+GdkAtom uriListAtom() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+bool offersUriList(GdkDragContext* context) {
+  for (GList* l = gdk_drag_context_list_targets(context); l; l = l->next)
+    if (GDK_POINTER_TO_ATOM(l->data) == uriListAtom()) return true;
+  return false;
+}
+
+std::string toBase64(const std::string& bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
+std::string mediaTypeFor(const std::string& name) {
+  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+  std::string out = mime && !g_content_type_is_unknown(type) ? mime : "";
+  g_free(mime);
+  g_free(type);
+  return out;
+}
+
+}  // namespace
+
+gboolean GtkShell::onDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer) {
+  if (!offersUriList(context)) return FALSE;
+  g_object_set_data_full(G_OBJECT(context), kPendingDropKey,
+                         new PendingDrop{static_cast<double>(x), static_cast<double>(y)},
+                         [](gpointer p) { delete static_cast<PendingDrop*>(p); });
+  gtk_drag_get_data(widget, context, uriListAtom(), time);
+  return TRUE;
+}
+
+void GtkShell::onDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data,
+                                  guint, guint time, gpointer user) {
+  auto* pending = static_cast<PendingDrop*>(g_object_get_data(G_OBJECT(context), kPendingDropKey));
+  if (!pending) return;  // WebKit's own request while the drag moves
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  auto* win = static_cast<Window*>(user);
+  std::vector<std::string> paths;
+  if (gchar** uris = gtk_selection_data_get_uris(data)) {
+    for (gchar** u = uris; *u; ++u) {
+      if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {  // local files only
+        paths.emplace_back(path);
+        g_free(path);
+      }
+    }
+    g_strfreev(uris);
+  }
+  const double x = pending->x, y = pending->y;
+  g_object_set_data(G_OBJECT(context), kPendingDropKey, nullptr);
+  gtk_drag_finish(context, !paths.empty(), FALSE, time);
+  if (!paths.empty()) win->shell->deliverDroppedFiles(win->label, paths, x, y);
+}
+
+void GtkShell::installDropCapture(Window& w) {
+  // Connected before WebKit's own handlers run (they are RUN_LAST class closures);
+  // returning TRUE from drag-drop ends the emission, so WebKit never sees a file drop.
+  g_signal_connect(w.view, "drag-drop", G_CALLBACK(&GtkShell::onDragDrop), &w);
+  g_signal_connect(w.view, "drag-data-received", G_CALLBACK(&GtkShell::onDragDataReceived), &w);
+}
+
+void GtkShell::deliverDroppedFiles(const std::string& label, const std::vector<std::string>& paths, double x,
+                                   double y) {
+  WebKitWebView* v = view(label);
+  if (!v || !isEmbeddedPage(webkit_web_view_get_uri(v))) return;
+  nlohmann::json files = nlohmann::json::array();
+  for (const auto& path : paths) {
+    GStatBuf st;
+    if (g_stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // folders and the like are skipped
+    gchar* base = g_filename_display_basename(path.c_str());
+    nlohmann::json file = {{"name", base},
+                           {"type", mediaTypeFor(base)},
+                           {"size", static_cast<std::int64_t>(st.st_size)},
+                           {"lastModified", static_cast<std::int64_t>(st.st_mtime) * 1000}};
+    g_free(base);
+    if (st.st_size <= kMaxDeliveredFile) {
+      gchar* contents = nullptr;
+      gsize length = 0;
+      if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) continue;  // unreadable: not delivered
+      file["data"] = toBase64(std::string(contents, length));
+      file["size"] = static_cast<std::int64_t>(length);
+      g_free(contents);
+    } else {
+      file["data"] = nullptr;
+    }
+    files.push_back(std::move(file));
+  }
+  if (files.empty()) return;
+  const nlohmann::json message = {{"kind", "drop"}, {"x", x}, {"y", y}, {"files", std::move(files)}};
+  runScript(label, host::Bridge::deliveryScript(message));
+}
+
+}  // namespace velmora::gtk

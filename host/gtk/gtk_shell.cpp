@@ -1,0 +1,440 @@
+#include "gtk_shell.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "velmora/product.hpp"
+
+namespace velmora::gtk {
+
+bool isEmbeddedPage(const char* uri) {
+  if (!uri) return false;
+  const std::string_view u(uri);
+  const std::string origin = kPageOrigin;
+  return u == origin || u.starts_with(origin + "/");
+}
+
+namespace {
+
+// Pages may show the embedded pages and nothing else; frames may also be blank.
+bool navigationAllowed(const char* uri) {
+  if (isEmbeddedPage(uri)) return true;
+  const std::string_view u(uri ? uri : "");
+  return u == "about:blank" || u == "about:srcdoc";
+}
+
+// "*.[xX][lL][sS][xX]": GTK's patterns are case-sensitive, extensions are not.
+std::string caseInsensitivePattern(const std::string& extension) {
+  std::string pattern = "*.";
+  for (char c : extension) {
+    const char lower = g_ascii_tolower(c), upper = g_ascii_toupper(c);
+    if (lower != upper) {
+      pattern += '[';
+      pattern += lower;
+      pattern += upper;
+      pattern += ']';
+    } else if (c == '[' || c == ']' || c == '*' || c == '?') {
+      pattern += '[';
+      pattern += c;
+      pattern += ']';
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
+}  // namespace
+
+GtkShell::GtkShell(GtkApplication* app, host::EmbeddedFileTable files, ShellObserver* observer)
+    : app_(app),
+      pages_(files),
+      observer_(observer),
+      opener_(std::string(host::systemOpenerProgram()),
+              [](long pid) {
+                // The opener runs on its own; its end is only reaped, never waited for.
+                g_child_watch_add(static_cast<GPid>(pid), [](GPid p, gint, gpointer) { g_spawn_close_pid(p); },
+                                  nullptr);
+              }),
+      bridge_(*this, commands_, host::windowPermissions(), kPageOrigin) {
+  host::registerHostCommands(commands_, opener_);
+  settings_ = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings_, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings_, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings_, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings_, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings_, FALSE);
+  if (observer_) observer_->configure(settings_);
+}
+
+GtkShell::~GtkShell() {
+  for (auto& [label, w] : windows_) {
+    g_signal_handlers_disconnect_by_data(w->window, w.get());
+    g_signal_handlers_disconnect_by_data(w->view, w.get());
+    g_signal_handlers_disconnect_by_data(w->contentManager, w.get());
+  }
+  g_clear_object(&settings_);
+}
+
+void GtkShell::registerPageScheme() {
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context, kScheme, &GtkShell::onSchemeRequest, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  // A secure context (WebAssembly streaming, crypto.getRandomValues, Web Storage) that
+  // may fetch its own files with CORS, like an https origin.
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+}
+
+namespace {
+
+void finishEmpty(WebKitURISchemeRequest* request, int status, const char* reason) {
+  GInputStream* stream = g_memory_input_stream_new();
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, 0);
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// Reads a request body, keeping at most `limit` bytes.
+std::vector<unsigned char> readBody(GInputStream* body, std::size_t limit) {
+  std::vector<unsigned char> bytes;
+  if (!body) return bytes;
+  unsigned char buffer[64 * 1024];
+  for (;;) {
+    const gssize n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr);
+    if (n <= 0) break;
+    const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(n), limit - std::min(limit, bytes.size()));
+    bytes.insert(bytes.end(), buffer, buffer + keep);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+  auto* self = static_cast<GtkShell*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+  const bool local = parsed && g_strcmp0(g_uri_get_host(parsed), "localhost") == 0;
+  const std::string path = parsed ? g_uri_get_path(parsed) : "";
+  if (parsed) g_uri_unref(parsed);
+
+  // Bytes a page sends ahead of a command: kept for the sending window only.
+  if (local && g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") == 0) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const std::string prefix = host::Bridge::kUploadPath;
+    std::string label;
+    for (const auto& [l, w] : self->windows_)
+      if (w->view == view) label = l;
+    const std::string token = path.starts_with(prefix) ? path.substr(prefix.size()) : "";
+    if (label.empty() || token.empty() || !isEmbeddedPage(webkit_web_view_get_uri(view))) {
+      finishEmpty(request, 403, "Forbidden");
+      return;
+    }
+    // One byte over the largest export is enough for any size check to refuse it.
+    self->bridge_.storeUpload(label, token, readBody(webkit_uri_scheme_request_get_http_body(request),
+                                                     host::kMaxExportSize + 1));
+    finishEmpty(request, 204, "No Content");
+    return;
+  }
+
+  std::optional<host::ServedFile> served;
+  if (local) served = self->pages_.serve(path);
+  if (!served) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const std::string type = served->contentType;
+  auto* body = new std::vector<unsigned char>(std::move(served->bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::vector<unsigned char>*>(p); },
+                                             body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  // A message is its JSON text, or { text, binary: { name: "<base64>" } } when it carries
+  // byte arrays: they travel as separate strings so the JSON text stays small.
+  JSCValue* textValue = nullptr;
+  nlohmann::json binary;
+  if (jsc_value_is_string(value)) {
+    textValue = static_cast<JSCValue*>(g_object_ref(value));
+  } else if (jsc_value_is_object(value)) {
+    textValue = jsc_value_object_get_property(value, "text");
+    JSCValue* arrays = jsc_value_object_get_property(value, "binary");
+    if (arrays && jsc_value_is_object(arrays)) {
+      binary = nlohmann::json::object();
+      if (gchar** names = jsc_value_object_enumerate_properties(arrays)) {
+        for (gchar** n = names; *n; ++n) {
+          JSCValue* item = jsc_value_object_get_property(arrays, *n);
+          if (jsc_value_is_string(item)) {
+            gchar* b64 = jsc_value_to_string(item);
+            binary[*n] = std::string(b64);
+            g_free(b64);
+          } else {
+            binary[*n] = nullptr;  // refused by the bridge as not base64
+          }
+          g_object_unref(item);
+        }
+        g_strfreev(names);
+      }
+    }
+    if (arrays) g_object_unref(arrays);
+  }
+  if (!textValue || !jsc_value_is_string(textValue)) {
+    if (textValue) g_object_unref(textValue);
+    return;
+  }
+  char* text = jsc_value_to_string(textValue);
+  g_object_unref(textValue);
+  const host::Caller caller{w->label, isEmbeddedPage(webkit_web_view_get_uri(w->view))};
+  w->shell->bridge_.handleMessage(caller, text, binary);
+  g_free(text);
+}
+
+gboolean GtkShell::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (navigationAllowed(uri)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      // Windows are made through the bridge only.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void GtkShell::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) w->shell->bridge_.pageReset(w->label);
+  if (event == WEBKIT_LOAD_FINISHED && w->shell->observer_) {
+    const char* uri = webkit_web_view_get_uri(view);
+    w->shell->observer_->loadFinished(w->label, uri ? uri : "");
+  }
+}
+
+void GtkShell::onDestroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  GtkShell* self = w->shell;
+  const std::string label = w->label;
+  g_signal_handlers_disconnect_by_data(w->view, w);
+  g_signal_handlers_disconnect_by_data(w->contentManager, w);
+  g_signal_handlers_disconnect_by_data(w->window, w);
+  self->bridge_.windowClosed(label);
+  self->windows_.erase(label);
+  if (self->observer_) self->observer_->windowClosed(label);
+}
+
+std::optional<std::string> GtkShell::createWindow(const host::WindowOptions& options) {
+  if (windows_.count(options.label)) return "a window with the label \"" + options.label + "\" already exists";
+  auto w = std::make_unique<Window>();
+  w->shell = this;
+  w->label = options.label;
+
+  w->contentManager = webkit_user_content_manager_new();
+  const std::string signal = std::string("script-message-received::") + host::Bridge::kChannelName;
+  g_signal_connect(w->contentManager, signal.c_str(), G_CALLBACK(&GtkShell::onScriptMessage), w.get());
+  if (!webkit_user_content_manager_register_script_message_handler(w->contentManager, host::Bridge::kChannelName)) {
+    g_object_unref(w->contentManager);
+    return std::string("the page channel could not be registered");
+  }
+  std::string bootstrap = host::Bridge::pageBootstrapScript(options.label);
+  if (observer_) bootstrap += observer_->pageScript();
+  WebKitUserScript* script =
+      webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(w->contentManager, script);
+  webkit_user_script_unref(script);
+
+  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
+                                         "user-content-manager", w->contentManager, "settings", settings_,
+                                         nullptr));
+  g_object_unref(w->contentManager);  // the view holds it
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(&GtkShell::onDecidePolicy), w.get());
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(&GtkShell::onLoadChanged), w.get());
+  installDropCapture(*w);
+
+  w->window = gtk_application_window_new(app_);
+  GtkWindow* win = GTK_WINDOW(w->window);
+  gtk_window_set_title(win, options.title.c_str());
+  gtk_window_set_default_size(win, static_cast<int>(std::lround(options.width)),
+                              static_cast<int>(std::lround(options.height)));
+  gtk_window_set_resizable(win, options.resizable);
+  if (options.minWidth > 0 || options.minHeight > 0) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(std::lround(options.minWidth));
+    hints.min_height = static_cast<int>(std::lround(options.minHeight));
+    gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (options.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  g_object_set_data(G_OBJECT(w->window), "velmora-view", w->view);
+  gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+  g_signal_connect(w->window, "destroy", G_CALLBACK(&GtkShell::onDestroy), w.get());
+
+  webkit_web_view_load_uri(w->view, options.url.c_str());
+  gtk_widget_show_all(w->window);
+  gtk_window_present(win);
+
+  WebKitWebView* view = w->view;
+  windows_.emplace(options.label, std::move(w));
+  if (observer_) observer_->windowCreated(options.label, view);
+  return std::nullopt;
+}
+
+std::vector<std::string> GtkShell::windowLabels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, w] : windows_) labels.push_back(label);
+  return labels;
+}
+
+WebKitWebView* GtkShell::view(const std::string& label) const {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second->view;
+}
+
+GtkWindow* GtkShell::window(const std::string& label) const {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
+}
+
+std::optional<host::WindowInfo> GtkShell::windowInfo(const std::string& label) const {
+  GtkWindow* win = window(label);
+  if (!win) return std::nullopt;
+  int width = 0, height = 0;
+  gtk_window_get_size(win, &width, &height);
+  const char* title = gtk_window_get_title(win);
+  return host::WindowInfo{title ? title : "", static_cast<double>(width), static_cast<double>(height),
+                          static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(win)))};
+}
+
+bool GtkShell::setTitle(const std::string& label, const std::string& title) {
+  GtkWindow* win = window(label);
+  if (!win) return false;
+  gtk_window_set_title(win, title.c_str());
+  return true;
+}
+
+std::optional<host::Monitor> GtkShell::monitorOf(const std::string& label) const {
+  GtkWindow* win = window(label);
+  if (!win) return std::nullopt;
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(win));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(win));
+  GdkMonitor* monitor = gdkWindow ? gdk_display_get_monitor_at_window(display, gdkWindow)
+                                  : gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  GdkRectangle geometry;
+  gdk_monitor_get_geometry(monitor, &geometry);  // in logical pixels
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  return host::Monitor{static_cast<double>(geometry.width) * scale, static_cast<double>(geometry.height) * scale,
+                       static_cast<double>(scale)};
+}
+
+bool GtkShell::setInnerSize(const std::string& label, double width, double height) {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return false;
+  Window& w = *it->second;
+  w.requestedWidth = static_cast<int>(std::lround(width));
+  w.requestedHeight = static_cast<int>(std::lround(height));
+  gtk_window_resize(GTK_WINDOW(w.window), w.requestedWidth, w.requestedHeight);
+  return true;
+}
+
+bool GtkShell::centerOnMonitor(const std::string& label) {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return false;
+  Window& w = *it->second;
+  GtkWindow* win = GTK_WINDOW(w.window);
+  GdkWindow* gdkWindow = gtk_widget_get_window(w.window);
+  GdkDisplay* display = gtk_widget_get_display(w.window);
+  GdkMonitor* monitor = gdkWindow ? gdk_display_get_monitor_at_window(display, gdkWindow) : nullptr;
+  if (!monitor) return false;
+  GdkRectangle geometry;
+  gdk_monitor_get_geometry(monitor, &geometry);
+  int width = 0, height = 0;
+  gtk_window_get_size(win, &width, &height);
+  if (w.requestedWidth > 0) width = w.requestedWidth;
+  if (w.requestedHeight > 0) height = w.requestedHeight;
+  gtk_window_move(win, geometry.x + std::max(0, (geometry.width - width) / 2),
+                  geometry.y + std::max(0, (geometry.height - height) / 2));
+  return true;
+}
+
+void GtkShell::showSaveDialog(const std::string& label, const host::SaveDialogOptions& options,
+                              std::function<void(std::optional<std::string>)> done) {
+  const std::string title = options.title.empty() ? std::string(product::name) : options.title;
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), window(label),
+                                                             GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (!options.defaultPath.empty()) {
+    const std::string& path = options.defaultPath;
+    if (const auto slash = path.rfind('/'); slash != std::string::npos) {
+      const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+      if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+      gtk_file_chooser_set_current_name(chooser, path.substr(slash + 1).c_str());
+    } else {
+      gtk_file_chooser_set_current_name(chooser, path.c_str());
+    }
+  }
+  for (const auto& f : options.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, caseInsensitivePattern(ext).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+  }
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  auto* callback = new std::function<void(std::optional<std::string>)>(std::move(done));
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+                     auto* cb = static_cast<std::function<void(std::optional<std::string>)>*>(data);
+                     std::optional<std::string> path;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                         path = name;
+                         g_free(name);
+                       }
+                     }
+                     (*cb)(path);
+                     delete cb;
+                     g_object_unref(d);
+                   }),
+                   callback);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void GtkShell::runScript(const std::string& label, const std::string& script) {
+  WebKitWebView* v = view(label);
+  if (!v) return;  // the window closed meanwhile
+  webkit_web_view_evaluate_javascript(v, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+}  // namespace velmora::gtk

@@ -1,0 +1,102 @@
+// The GTK 3 + WebKitGTK 4.1 backend of the shell: one GtkApplicationWindow with one
+// WebKitWebView per window label, the embedded pages served on the "app" scheme, page
+// messages through the user content manager and replies through evaluate_javascript.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "velmora/host/bridge.hpp"
+#include "velmora/host/commands.hpp"
+#include "velmora/host/host_commands.hpp"
+#include "velmora/host/page_service.hpp"
+#include "velmora/host/shell.hpp"
+
+namespace velmora::gtk {
+
+// Origin of the embedded pages.
+inline constexpr const char* kScheme = "app";
+inline constexpr const char* kPageOrigin = "app://localhost";
+
+// What a test build may watch; the shipped program installs none.
+class ShellObserver {
+ public:
+  virtual ~ShellObserver() = default;
+  virtual void configure(WebKitSettings* settings) = 0;  // before any view exists
+  // Script run at the start of every page, after the bridge's own.
+  virtual std::string pageScript() const = 0;
+  virtual void windowCreated(const std::string& label, WebKitWebView* view) = 0;
+  virtual void loadFinished(const std::string& label, const std::string& uri) = 0;
+  virtual void windowClosed(const std::string& label) = 0;
+};
+
+// True for an address of the embedded pages.
+bool isEmbeddedPage(const char* uri);
+
+class GtkShell : public host::ShellBackend {
+ public:
+  GtkShell(GtkApplication* app, host::EmbeddedFileTable files, ShellObserver* observer);
+  ~GtkShell() override;
+  GtkShell(const GtkShell&) = delete;
+  GtkShell& operator=(const GtkShell&) = delete;
+
+  // Registers the "app" scheme on the default web context; once, before any view.
+  void registerPageScheme();
+
+  // ShellBackend
+  std::optional<std::string> createWindow(const host::WindowOptions& options) override;
+  std::vector<std::string> windowLabels() const override;
+  std::optional<host::WindowInfo> windowInfo(const std::string& label) const override;
+  bool setTitle(const std::string& label, const std::string& title) override;
+  std::optional<host::Monitor> monitorOf(const std::string& label) const override;
+  bool setInnerSize(const std::string& label, double width, double height) override;
+  bool centerOnMonitor(const std::string& label) override;
+  void showSaveDialog(const std::string& label, const host::SaveDialogOptions& options,
+                      std::function<void(std::optional<std::string>)> done) override;
+  void runScript(const std::string& label, const std::string& script) override;
+
+  WebKitWebView* view(const std::string& label) const;
+  GtkWindow* window(const std::string& label) const;
+  host::Bridge& bridge() { return bridge_; }
+  WebKitSettings* settings() const { return settings_; }
+
+  // Hands files the user dropped on a window to the page under the pointer (see
+  // gtk_drop.cpp). Only the dropped paths are read.
+  void deliverDroppedFiles(const std::string& label, const std::vector<std::string>& paths, double x, double y);
+
+ private:
+  struct Window {
+    GtkShell* shell = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* contentManager = nullptr;
+    int requestedWidth = 0;
+    int requestedHeight = 0;
+  };
+  static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
+  static void onScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer window);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer window);
+  static void onDestroy(GtkWidget*, gpointer window);
+  void installDropCapture(Window& w);
+  static gboolean onDragDrop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer window);
+  static void onDragDataReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint time,
+                                 gpointer window);
+
+  GtkApplication* app_;
+  host::PageService pages_;
+  ShellObserver* observer_;
+  host::ProgramOpener opener_;
+  host::CommandRegistry commands_;
+  host::Bridge bridge_;
+  WebKitSettings* settings_ = nullptr;
+  std::map<std::string, std::unique_ptr<Window>> windows_;
+};
+
+}  // namespace velmora::gtk

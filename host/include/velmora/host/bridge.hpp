@@ -1,0 +1,90 @@
+// The bridge between pages and the shell: decodes a page's message, checks it against
+// the window permissions, runs the shell operation or command and sends the reply back
+// into the calling page. The wire protocol is described in host/BRIDGE.md.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+#include <string_view>
+
+#include "velmora/host/commands.hpp"
+#include "velmora/host/events.hpp"
+#include "velmora/host/permissions.hpp"
+#include "velmora/host/shell.hpp"
+
+namespace velmora::host {
+
+struct Caller {
+  std::string label;
+  // Whether the calling page is one of the embedded pages; other pages may call nothing.
+  bool onEmbeddedPage = false;
+};
+
+class Bridge {
+ public:
+  // `pageOrigin` is the origin the backend serves the embedded pages under, e.g.
+  // "app://localhost"; window addresses are resolved against it.
+  Bridge(ShellBackend& shell, const CommandRegistry& commands, const WindowPermissions& permissions,
+         std::string pageOrigin);
+
+  // One message from a page: the JSON text it posted, and the byte arrays its transport
+  // carried beside the text (an object of base64 texts keyed by argument name, like the
+  // message's own "binary" section).
+  void handleMessage(const Caller& caller, std::string_view message, const nlohmann::json& attached = nullptr);
+
+  // The window's page was replaced or reloaded, or the window closed: its listeners and
+  // unclaimed uploads go.
+  void pageReset(const std::string& label) { forgetWindow(label); }
+  void windowClosed(const std::string& label) { forgetWindow(label); }
+
+  // Bytes a page sent ahead of a command (see host/BRIDGE.md, "uploads"), kept for that
+  // window under the page's token until a command message claims them.
+  void storeUpload(const std::string& label, const std::string& token, std::vector<unsigned char> bytes);
+  static constexpr const char* kUploadPath = "/__shell/bytes/";
+
+  // The absolute address of an embedded page for a relative address such as
+  // "preview.html?token=…" or "/editor.html"; nullopt for anything that leaves the
+  // embedded pages (another scheme, another host, "//", "\").
+  std::optional<std::string> resolvePageAddress(std::string_view address) const;
+
+  // The script that hands one host message to a page.
+  static std::string deliveryScript(const nlohmann::json& message);
+
+  // The script the backend runs at the start of every embedded page, before the page's
+  // own scripts: it sets up window.__velmoraShell (the window's label, the channel to the
+  // host and the queue of host messages) for the bridge files.
+  static std::string pageBootstrapScript(const std::string& label);
+
+  // The name of the page-to-host message channel (window.webkit.messageHandlers.<name>
+  // in WebKit).
+  static constexpr const char* kChannelName = "velmora";
+
+  // The shell's own error texts.
+  static std::string notAllowedError(std::string_view operation, std::string_view label);
+  static std::string unknownOperationError(std::string_view operation);
+
+ private:
+  void reply(const std::string& label, const nlohmann::json& id, const CommandResult& result);
+  CommandResult runOperation(const Caller& caller, std::string_view op, const nlohmann::json& args,
+                             const nlohmann::json& id);
+  CommandResult emit(const Caller& caller, const nlohmann::json& args, bool addressed);
+
+  void forgetWindow(const std::string& label);
+
+  ShellBackend& shell_;
+  const CommandRegistry& commands_;
+  const WindowPermissions& permissions_;
+  std::string pageOrigin_;
+  EventHub events_;
+  std::map<std::pair<std::string, std::string>, std::vector<unsigned char>> uploads_;  // (label, token)
+};
+
+// The page address of a window label ("app://localhost/index.html" for "main" etc.)
+// is the backend's; this decodes the binary section of a message (base64 texts).
+BinaryArguments decodeBinarySection(const nlohmann::json& binary);
+
+}  // namespace velmora::host

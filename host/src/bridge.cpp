@@ -1,0 +1,364 @@
+#include "velmora/host/bridge.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "velmora/product.hpp"
+
+namespace velmora::host {
+
+using nlohmann::json;
+
+namespace {
+
+// Decodes standard base64 (with or without padding); nullopt on any other character.
+std::optional<std::vector<unsigned char>> decodeBase64(std::string_view s) {
+  static const auto table = [] {
+    std::array<signed char, 256> t{};
+    t.fill(-1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    return t;
+  }();
+  while (!s.empty() && s.back() == '=') s.remove_suffix(1);
+  if (s.size() % 4 == 1) return std::nullopt;
+  std::vector<unsigned char> out;
+  out.reserve(s.size() * 3 / 4);
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    const int v = table[static_cast<unsigned char>(c)];
+    if (v < 0) return std::nullopt;
+    acc = (acc << 6) | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<unsigned char>((acc >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+const json* member(const json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+struct OperationArgs {
+  std::string_view op;
+  const json& object;
+
+  [[noreturn]] void fail(std::string_view why) const {
+    throw ArgumentError("invalid args for shell operation \"" + std::string(op) + "\": " + std::string(why));
+  }
+  std::string text(std::string_view key) const {
+    const json* v = member(object, key);
+    if (!v) fail("missing required key \"" + std::string(key) + "\"");
+    if (!v->is_string()) fail("\"" + std::string(key) + "\" must be a text");
+    return v->get<std::string>();
+  }
+  std::optional<std::string> optionalText(std::string_view key) const {
+    const json* v = member(object, key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_string()) fail("\"" + std::string(key) + "\" must be a text or null");
+    return v->get<std::string>();
+  }
+  double positiveNumber(std::string_view key, double fallback) const {
+    const json* v = member(object, key);
+    if (!v || v->is_null()) return fallback;
+    if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() <= 0)
+      fail("\"" + std::string(key) + "\" must be a positive number");
+    return v->get<double>();
+  }
+  bool flag(std::string_view key, bool fallback) const {
+    const json* v = member(object, key);
+    if (!v || v->is_null()) return fallback;
+    if (!v->is_boolean()) fail("\"" + std::string(key) + "\" must be true or false");
+    return v->get<bool>();
+  }
+  const json& value(std::string_view key) const {
+    static const json null = nullptr;
+    const json* v = member(object, key);
+    return v ? *v : null;
+  }
+};
+
+}  // namespace
+
+BinaryArguments decodeBinarySection(const json& binary) {
+  BinaryArguments out;
+  if (binary.is_null()) return out;
+  if (!binary.is_object()) throw ArgumentError("invalid bridge message: \"binary\" must be an object");
+  for (const auto& [key, value] : binary.items()) {
+    std::optional<std::vector<unsigned char>> bytes;
+    if (value.is_string()) bytes = decodeBase64(value.get_ref<const std::string&>());
+    if (!bytes) throw ArgumentError("invalid bridge message: \"binary\"." + key + " is not base64");
+    out.emplace(key, std::move(*bytes));
+  }
+  return out;
+}
+
+Bridge::Bridge(ShellBackend& shell, const CommandRegistry& commands, const WindowPermissions& permissions,
+               std::string pageOrigin)
+    : shell_(shell), commands_(commands), permissions_(permissions), pageOrigin_(std::move(pageOrigin)) {}
+
+std::string Bridge::notAllowedError(std::string_view operation, std::string_view label) {
+  return "shell operation \"" + std::string(operation) + "\" not allowed for window \"" + std::string(label) +
+         "\"";
+}
+
+std::string Bridge::unknownOperationError(std::string_view operation) {
+  return "unknown shell operation \"" + std::string(operation) + "\"";
+}
+
+std::string Bridge::deliveryScript(const json& message) {
+  return "window.__velmoraShell&&window.__velmoraShell.deliver(" +
+         message.dump(-1, ' ', false, json::error_handler_t::replace) + ")";
+}
+
+std::string Bridge::pageBootstrapScript(const std::string& label) {
+  return "(() => {\n"
+         "  if (window.__velmoraShell) return;\n"
+         "  const label = " + json(label).dump() + ";\n"
+         "  const channel = window.webkit.messageHandlers." + std::string(kChannelName) + ";\n"
+         "  const queue = [];\n"
+         "  const receivers = [];\n"
+         "  Object.defineProperty(window, '__velmoraShell', { value: Object.freeze({\n"
+         "    label,\n"
+         "    post(text, binary) { channel.postMessage(binary ? { text, binary } : text); },\n"
+         "    deliver(message) {\n"
+         "      if (receivers.length === 0) { queue.push(message); return; }\n"
+         "      for (const r of receivers) r(message);\n"
+         "    },\n"
+         "    connect(fn) {\n"
+         "      receivers.push(fn);\n"
+         "      for (const m of queue.splice(0)) fn(m);\n"
+         "    },\n"
+         "  }) });\n"
+         "})();\n";
+}
+
+std::optional<std::string> Bridge::resolvePageAddress(std::string_view address) const {
+  const std::string prefix = pageOrigin_ + "/";
+  if (address.starts_with(prefix)) return std::string(address);
+  if (address.find('\\') != std::string_view::npos) return std::nullopt;
+  if (address.starts_with("//")) return std::nullopt;
+  // A scheme ("https:", "javascript:", "data:") before any "/", "?" or "#".
+  const auto colon = address.find(':');
+  if (colon != std::string_view::npos && colon < address.find_first_of("/?#")) return std::nullopt;
+  while (address.starts_with("./")) address.remove_prefix(2);
+  if (address.starts_with("/")) address.remove_prefix(1);
+  for (unsigned char c : address)
+    if (c < 0x21 || c == 0x7F) return std::nullopt;
+  return prefix + std::string(address);
+}
+
+void Bridge::storeUpload(const std::string& label, const std::string& token, std::vector<unsigned char> bytes) {
+  uploads_.insert_or_assign({label, token}, std::move(bytes));
+}
+
+void Bridge::forgetWindow(const std::string& label) {
+  events_.removeWindow(label);
+  std::erase_if(uploads_, [&](const auto& entry) { return entry.first.first == label; });
+}
+
+void Bridge::reply(const std::string& label, const json& id, const CommandResult& result) {
+  json message = {{"kind", "reply"}, {"id", id}, {"ok", result.ok}};
+  if (result.ok) {
+    message["value"] = result.value;
+  } else {
+    message["error"] = result.error;
+  }
+  shell_.runScript(label, deliveryScript(message));
+}
+
+void Bridge::handleMessage(const Caller& caller, std::string_view text, const json& attached) {
+  json message = json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) return;  // not ours: nothing to answer
+  const json* idp = member(message, "id");
+  if (!idp || !idp->is_number_integer()) return;
+  const json id = *idp;
+  const json* opp = member(message, "op");
+  if (!opp || !opp->is_string()) {
+    reply(caller.label, id, CommandResult::failure("invalid bridge message: missing \"op\""));
+    return;
+  }
+  const std::string op = opp->get<std::string>();
+  const json* argsp = member(message, "args");
+  static const json emptyObject = json::object();
+  const json& args = argsp ? *argsp : emptyObject;
+
+  if (!caller.onEmbeddedPage) {
+    reply(caller.label, id, CommandResult::failure(notAllowedError(op, caller.label)));
+    return;
+  }
+
+  if (op == "invoke") {
+    const json* cmd = member(message, "cmd");
+    if (!cmd || !cmd->is_string()) {
+      reply(caller.label, id, CommandResult::failure("invalid bridge message: missing \"cmd\""));
+      return;
+    }
+    const std::string name = cmd->get<std::string>();
+    if (!commands_.contains(name)) {
+      // Bytes sent ahead for it are not kept.
+      if (const json* u = member(message, "uploads"); u && u->is_object())
+        for (const auto& [key, token] : u->items())
+          if (token.is_string()) uploads_.erase({caller.label, token.get<std::string>()});
+      reply(caller.label, id, CommandResult::failure(unknownCommandError(name)));
+      return;
+    }
+    BinaryArguments binary;
+    try {
+      if (const json* b = member(message, "binary")) binary = decodeBinarySection(*b);
+      for (auto& [key, bytes] : decodeBinarySection(attached)) binary.insert_or_assign(key, std::move(bytes));
+      if (const json* u = member(message, "uploads")) {
+        if (!u->is_object()) throw ArgumentError("invalid bridge message: \"uploads\" must be an object");
+        for (const auto& [key, token] : u->items()) {
+          const auto it = token.is_string() ? uploads_.find({caller.label, token.get<std::string>()}) : uploads_.end();
+          if (it == uploads_.end()) throw ArgumentError("invalid bridge message: no upload for \"" + key + "\"");
+          binary.insert_or_assign(key, std::move(it->second));
+          uploads_.erase(it);
+        }
+      }
+    } catch (const ArgumentError& e) {
+      reply(caller.label, id, CommandResult::failure(e.what()));
+      return;
+    }
+    reply(caller.label, id, commands_.invoke(name, args, std::move(binary)));
+    return;
+  }
+
+  if (!isShellOperation(op)) {
+    reply(caller.label, id, CommandResult::failure(unknownOperationError(op)));
+    return;
+  }
+  if (!permissions_.allows(caller.label, op)) {
+    reply(caller.label, id, CommandResult::failure(notAllowedError(op, caller.label)));
+    return;
+  }
+  CommandResult result;
+  try {
+    result = runOperation(caller, op, args, id);
+  } catch (const ArgumentError& e) {
+    result = CommandResult::failure(e.what());
+  }
+  if (op == "dialog.save" && result.ok) return;  // answered when the dialog closes
+  reply(caller.label, id, result);
+}
+
+CommandResult Bridge::emit(const Caller& caller, const json& args, bool addressed) {
+  const OperationArgs a{addressed ? "event.emitTo" : "event.emit", args};
+  std::optional<std::string> target;
+  if (addressed) {
+    target = a.text("target");
+    if (!isValidWindowLabel(*target)) a.fail("\"target\" is not a window label");
+  }
+  const std::string event = a.text("event");
+  if (!isValidEventName(event)) a.fail("\"event\" is not a valid event name");
+  const json& payload = a.value("payload");
+  for (const auto& [window, ids] : events_.recipients(event, target)) {
+    json message = {{"kind", "event"},   {"event", event},  {"payload", payload},
+                    {"listeners", ids},  {"source", caller.label}};
+    if (target) message["target"] = *target;
+    shell_.runScript(window, deliveryScript(message));
+  }
+  return CommandResult::success();
+}
+
+CommandResult Bridge::runOperation(const Caller& caller, std::string_view op, const json& args, const json& id) {
+  const OperationArgs a{op, args};
+  if (op == "event.listen") {
+    const std::string event = a.text("event");
+    if (!isValidEventName(event)) a.fail("\"event\" is not a valid event name");
+    auto target = a.optionalText("target");
+    if (target && !isValidWindowLabel(*target)) a.fail("\"target\" is not a window label");
+    return CommandResult::success(events_.listen(caller.label, event, std::move(target)));
+  }
+  if (op == "event.unlisten") {
+    const json& v = a.value("id");
+    if (!v.is_number_unsigned()) a.fail("\"id\" must be a listener id");
+    events_.unlisten(caller.label, v.get<EventHub::ListenerId>());
+    return CommandResult::success();
+  }
+  if (op == "event.emit") return emit(caller, args, false);
+  if (op == "event.emitTo") return emit(caller, args, true);
+
+  if (op == "window.create") {
+    WindowOptions options;
+    options.label = a.text("label");
+    if (!isValidWindowLabel(options.label))
+      a.fail("\"label\" must be letters, digits, \"-\", \"/\", \":\" or \"_\"");
+    const std::string url = a.text("url");
+    options.title = a.optionalText("title").value_or(std::string(product::name));
+    options.width = a.positiveNumber("width", 800);
+    options.height = a.positiveNumber("height", 600);
+    options.resizable = a.flag("resizable", true);
+    options.center = a.flag("center", false);
+    const auto resolved = resolvePageAddress(url);
+    if (!resolved) return CommandResult::failure("window address \"" + url + "\" is not an embedded page");
+    options.url = *resolved;
+    const auto labels = shell_.windowLabels();
+    if (std::find(labels.begin(), labels.end(), options.label) != labels.end())
+      return CommandResult::failure("a window with the label \"" + options.label + "\" already exists");
+    if (auto error = shell_.createWindow(options)) return CommandResult::failure(*error);
+    return CommandResult::success();
+  }
+  if (op == "window.setTitle") {
+    const std::string title = a.text("title");
+    if (!shell_.setTitle(caller.label, title)) return CommandResult::failure("the window is gone");
+    return CommandResult::success();
+  }
+  if (op == "dialog.save") {
+    SaveDialogOptions options;
+    options.defaultPath = a.optionalText("defaultPath").value_or("");
+    options.title = a.optionalText("title").value_or("");
+    const json& filters = a.value("filters");
+    if (!filters.is_null()) {
+      if (!filters.is_array()) a.fail("\"filters\" must be an array");
+      for (const auto& f : filters) {
+        const OperationArgs fa{op, f};
+        SaveDialogFilter filter;
+        filter.name = fa.text("name");
+        const json& exts = fa.value("extensions");
+        if (!exts.is_array()) a.fail("a filter's \"extensions\" must be an array of texts");
+        for (const auto& e : exts) {
+          if (!e.is_string()) a.fail("a filter's \"extensions\" must be an array of texts");
+          filter.extensions.push_back(e.get<std::string>());
+        }
+        options.filters.push_back(std::move(filter));
+      }
+    }
+    const std::string label = caller.label;
+    shell_.showSaveDialog(label, options, [this, label, id](std::optional<std::string> path) {
+      reply(label, id, CommandResult::success(path ? json(*path) : json(nullptr)));
+    });
+    return CommandResult::success();
+  }
+  if (op == "app.info") {
+    return CommandResult::success({{"name", product::name},
+                                   {"version", product::version},
+                                   {"identifier", product::identifier}});
+  }
+  if (op == "window.list") return CommandResult::success(shell_.windowLabels());
+  if (op == "window.title" || op == "window.innerSize" || op == "window.scaleFactor") {
+    const auto info = shell_.windowInfo(caller.label);
+    if (!info) return CommandResult::failure("the window is gone");
+    if (op == "window.title") return CommandResult::success(info->title);
+    if (op == "window.scaleFactor") return CommandResult::success(info->scaleFactor);
+    return CommandResult::success({{"width", info->innerWidth}, {"height", info->innerHeight}});
+  }
+  if (op == "window.currentMonitor") {
+    const auto monitor = shell_.monitorOf(caller.label);
+    if (!monitor) return CommandResult::success(nullptr);
+    return CommandResult::success({{"width", monitor->physicalWidth},
+                                   {"height", monitor->physicalHeight},
+                                   {"scaleFactor", monitor->scaleFactor}});
+  }
+  // Known operations outside the grant never get here.
+  return CommandResult::failure(notAllowedError(op, caller.label));
+}
+
+}  // namespace velmora::host

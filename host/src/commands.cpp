@@ -1,0 +1,75 @@
+#include "velmora/host/commands.hpp"
+
+namespace velmora::host {
+
+std::string unknownCommandError(std::string_view name) {
+  return "command \"" + std::string(name) + "\" not found";
+}
+
+CommandArgs::CommandArgs(std::string command, const nlohmann::json& object, BinaryArguments binary)
+    : command_(std::move(command)), object_(object), binary_(std::move(binary)) {
+  if (!object_.is_object()) fail("expected a JSON object whose keys are the argument names");
+}
+
+void CommandArgs::fail(std::string_view why) const {
+  throw ArgumentError("invalid args for command \"" + command_ + "\": " + std::string(why));
+}
+
+const nlohmann::json* CommandArgs::member(std::string_view key) const {
+  const auto it = object_.find(key);
+  return it == object_.end() ? nullptr : &*it;
+}
+
+std::string CommandArgs::text(std::string_view key) const {
+  const auto* v = member(key);
+  if (!v) fail("missing required key \"" + std::string(key) + "\"");
+  if (!v->is_string()) fail("\"" + std::string(key) + "\" must be a text");
+  return v->get<std::string>();
+}
+
+std::optional<std::string> CommandArgs::optionalText(std::string_view key) const {
+  const auto* v = member(key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_string()) fail("\"" + std::string(key) + "\" must be a text or null");
+  return v->get<std::string>();
+}
+
+std::vector<unsigned char> CommandArgs::takeBytes(std::string_view key) {
+  if (const auto it = binary_.find(key); it != binary_.end()) {
+    auto bytes = std::move(it->second);
+    binary_.erase(it);
+    return bytes;
+  }
+  const auto* v = member(key);
+  const std::string mistyped = "\"" + std::string(key) + "\" must be an array of integers from 0 to 255";
+  if (!v) fail("missing required key \"" + std::string(key) + "\"");
+  if (!v->is_array()) fail(mistyped);
+  std::vector<unsigned char> bytes;
+  bytes.reserve(v->size());
+  for (const auto& e : *v) {
+    // Negative integers, fractions, texts and everything else are mistyped.
+    if (!e.is_number_unsigned() || e.get<std::uint64_t>() > 255) fail(mistyped);
+    bytes.push_back(static_cast<unsigned char>(e.get<std::uint64_t>()));
+  }
+  return bytes;
+}
+
+void CommandRegistry::add(std::string name, CommandHandler handler) {
+  handlers_.insert_or_assign(std::move(name), std::move(handler));
+}
+
+bool CommandRegistry::contains(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
+
+CommandResult CommandRegistry::invoke(std::string_view name, const nlohmann::json& args,
+                                      BinaryArguments binary) const {
+  const auto it = handlers_.find(name);
+  if (it == handlers_.end()) return CommandResult::failure(unknownCommandError(name));
+  try {
+    CommandArgs decoded(std::string(name), args, std::move(binary));
+    return it->second(decoded);
+  } catch (const ArgumentError& e) {
+    return CommandResult::failure(e.what());
+  }
+}
+
+}  // namespace velmora::host
