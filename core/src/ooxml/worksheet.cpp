@@ -178,30 +178,38 @@ std::uint32_t Worksheet::rowCount() const {
   return n;
 }
 
-void Worksheet::forEachValue(std::uint32_t row,
-                             const std::function<bool(std::uint32_t, const CellValue&)>& fn) const {
-  std::vector<const CellRange*> cover;
-  mergeIndex().covering(row, cover);
+template <class F>
+void Worksheet::visitValues(std::uint32_t row, F&& fn) const {
   const Row* r = findRow(row);
   static const std::vector<Cell> kNoCells;
   const std::vector<Cell>& cells = r ? r->cells : kNoCells;
   auto cell = cells.begin();
-  for (const CellRange* m : cover) {
-    for (; cell != cells.end() && cell->column < m->firstColumn; ++cell)
-      if (hasValue(cell->value) && !fn(cell->column, cell->value)) return;
-    while (cell != cells.end() && cell->column <= m->lastColumn) ++cell;
-    const Cell* top = findCell(m->firstRow, m->firstColumn);
-    if (top && hasValue(top->value))
-      for (std::uint32_t c = m->firstColumn; c <= m->lastColumn; ++c)
-        if (!fn(c, top->value)) return;
+  if (!merges_.empty()) {
+    std::vector<const CellRange*> cover;
+    mergeIndex().covering(row, cover);
+    for (const CellRange* m : cover) {
+      for (; cell != cells.end() && cell->column < m->firstColumn; ++cell)
+        if (hasValue(cell->value) && !fn(cell->column, cell->value)) return;
+      while (cell != cells.end() && cell->column <= m->lastColumn) ++cell;
+      const Cell* top = findCell(m->firstRow, m->firstColumn);
+      if (top && hasValue(top->value))
+        for (std::uint32_t c = m->firstColumn; c <= m->lastColumn; ++c)
+          if (!fn(c, top->value)) return;
+    }
   }
   for (; cell != cells.end(); ++cell)
     if (hasValue(cell->value) && !fn(cell->column, cell->value)) return;
 }
 
+void Worksheet::forEachValue(std::uint32_t row,
+                             const std::function<bool(std::uint32_t, const CellValue&)>& fn) const {
+  visitValues(row, fn);
+}
+
 std::vector<RowCell> Worksheet::cellsWithValue(std::uint32_t row) const {
   std::vector<RowCell> out;
-  forEachValue(row, [&out](std::uint32_t c, const CellValue& v) {
+  if (const Row* r = findRow(row)) out.reserve(r->cells.size());
+  visitValues(row, [&out](std::uint32_t c, const CellValue& v) {
     out.push_back(RowCell{c, &v});
     return true;
   });
@@ -241,7 +249,7 @@ std::uint32_t Worksheet::columnCount() const {
   std::uint32_t best = 0;
   for (const Row& r : rows_) {
     bool any = false;
-    forEachValue(r.index, [&any](std::uint32_t, const CellValue&) {
+    visitValues(r.index, [&any](std::uint32_t, const CellValue&) {
       any = true;
       return false;
     });

@@ -176,6 +176,8 @@ class Worksheet {
 
  private:
   struct MergeIndex;
+  template <class F>
+  void visitValues(std::uint32_t row, F&& fn) const;
   Cell& cellAt(std::uint32_t row, std::uint32_t column);
   const MergeIndex& mergeIndex() const;
   void invalidate();
