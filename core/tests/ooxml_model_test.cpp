@@ -150,3 +150,16 @@ TEST(WorksheetModel, SheetWideMergeStaysCheapToReadAndWrite) {
   EXPECT_EQ(back.worksheets[0].mergedRanges().size(), 1u);
   EXPECT_EQ(std::get<std::string>(back.worksheets[0].valueAt(9, 9)), "all");
 }
+
+TEST(WorksheetModel, PositionsOutsideTheSheetAreRefused) {
+  Worksheet ws("S");
+  EXPECT_THROW(ws.setValue(0, 1, textValue("x")), std::out_of_range);
+  EXPECT_THROW(ws.setValue(1, kMaxColumns + 1, textValue("x")), std::out_of_range);
+  EXPECT_THROW(ws.setRowHeight(kMaxRows + 1, 20), std::out_of_range);
+  EXPECT_THROW(ws.merge(3, 1, 2, 1), std::out_of_range);
+  EXPECT_THROW(ws.merge(1, 1, 1, kMaxColumns + 1), std::out_of_range);
+  EXPECT_THROW(ws.setNote(1, 0, "n"), std::out_of_range);
+  ws.merge(2, 2, 2, 2);  // a single cell is no merge
+  EXPECT_TRUE(ws.mergedRanges().empty());
+  EXPECT_EQ(ws.rowCount(), 0u);
+}

@@ -197,3 +197,42 @@ TEST(SpreadsheetReader, CellsAndRowsWithoutReferencesAndUntrustedDimension) {
   EXPECT_EQ(ws.cellsWithValue(7).front().column, 1u);
   EXPECT_NE(ws.findRow(2), nullptr);  // an empty row record is kept
 }
+
+TEST(SpreadsheetReader, XmlCornersOfWorksheets) {
+  struct Case {
+    const char* name;
+    const char* sheetData;  // inside <worksheet>
+    const char* a1;         // describe() of A1, or nullptr when the workbook must be refused
+  };
+  const Case cases[] = {
+      {"entities and character references",
+       "<sheetData><row><c t=\"inlineStr\"><is><t>&lt;a&gt; &amp; &#x41;&#66; &quot;q&apos;</t></is></c></row></sheetData>",
+       "s:<a> & AB \"q'"},
+      {"CDATA, comments and processing instructions",
+       "<!-- c --><sheetData><?pi x?><row><c t=\"inlineStr\"><is><t><![CDATA[<raw> & ]]></t></is></c></row></sheetData>",
+       "s:<raw> & "},
+      {"prefixed elements and single-quoted attributes",
+       "<x:sheetData xmlns:x='urn:x'><x:row r='1'><x:c r='A1' t='b'><x:v>1</x:v></x:c></x:row></x:sheetData>", "b:true"},
+      {"CR LF in text becomes LF",
+       "<sheetData><row><c t=\"inlineStr\"><is><t>a\r\nb</t></is></c></row></sheetData>", "s:a\nb"},
+      {"unknown elements are skipped",
+       "<sheetData><row><c><extLst><ext><v>9</v></ext></extLst><v>1</v></c></row></sheetData>", "n:1"},
+      {"document type declaration", "<!DOCTYPE x [<!ENTITY e \"boom\">]><sheetData/>", nullptr},
+      {"unknown entity", "<sheetData><row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row></sheetData>", nullptr},
+      {"mismatched end tag", "<sheetData><row></c></sheetData>", nullptr},
+      {"unquoted attribute", "<sheetData><row r=1/></sheetData>", nullptr},
+      {"truncated", "<sheetData><row><c><v>1</v>", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string xml = std::string("<worksheet>") + c.sheetData;
+    if (std::string_view(c.name) != "truncated") xml += "</worksheet>";
+    if (std::string_view(c.name) == "document type declaration")
+      xml = std::string(c.sheetData, std::string_view(c.sheetData).find("]>") + 2) + "<worksheet><sheetData/></worksheet>";
+    if (!c.a1) {
+      EXPECT_THROW(readWorkbook(workbookWithSheet(xml)), WorkbookReadError) << c.name;
+      continue;
+    }
+    Workbook wb = readWorkbook(workbookWithSheet(xml));
+    EXPECT_EQ(describe(wb.worksheets[0].valueAt(1, 1)), c.a1) << c.name;
+  }
+}

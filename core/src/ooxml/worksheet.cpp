@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <queue>
+#include <stdexcept>
 
 #include "ooxml/worksheet_access.hpp"
 
@@ -11,6 +12,12 @@ namespace velmora::ooxml {
 namespace {
 
 const CellValue kNoValue{};
+
+void checkPosition(std::uint32_t row, std::uint32_t column) {
+  if (row == 0 || row > kMaxRows) throw std::out_of_range("row " + std::to_string(row) + " is outside the sheet");
+  if (column == 0 || column > kMaxColumns)
+    throw std::out_of_range("column " + std::to_string(column) + " is outside the sheet");
+}
 
 std::string styleKey(const CellStyle& s) {
   std::string k;
@@ -171,30 +178,38 @@ std::uint32_t Worksheet::rowCount() const {
   return n;
 }
 
-void Worksheet::forEachValue(std::uint32_t row,
-                             const std::function<bool(std::uint32_t, const CellValue&)>& fn) const {
-  std::vector<const CellRange*> cover;
-  mergeIndex().covering(row, cover);
+template <class F>
+void Worksheet::visitValues(std::uint32_t row, F&& fn) const {
   const Row* r = findRow(row);
   static const std::vector<Cell> kNoCells;
   const std::vector<Cell>& cells = r ? r->cells : kNoCells;
   auto cell = cells.begin();
-  for (const CellRange* m : cover) {
-    for (; cell != cells.end() && cell->column < m->firstColumn; ++cell)
-      if (hasValue(cell->value) && !fn(cell->column, cell->value)) return;
-    while (cell != cells.end() && cell->column <= m->lastColumn) ++cell;
-    const Cell* top = findCell(m->firstRow, m->firstColumn);
-    if (top && hasValue(top->value))
-      for (std::uint32_t c = m->firstColumn; c <= m->lastColumn; ++c)
-        if (!fn(c, top->value)) return;
+  if (!merges_.empty()) {
+    std::vector<const CellRange*> cover;
+    mergeIndex().covering(row, cover);
+    for (const CellRange* m : cover) {
+      for (; cell != cells.end() && cell->column < m->firstColumn; ++cell)
+        if (hasValue(cell->value) && !fn(cell->column, cell->value)) return;
+      while (cell != cells.end() && cell->column <= m->lastColumn) ++cell;
+      const Cell* top = findCell(m->firstRow, m->firstColumn);
+      if (top && hasValue(top->value))
+        for (std::uint32_t c = m->firstColumn; c <= m->lastColumn; ++c)
+          if (!fn(c, top->value)) return;
+    }
   }
   for (; cell != cells.end(); ++cell)
     if (hasValue(cell->value) && !fn(cell->column, cell->value)) return;
 }
 
+void Worksheet::forEachValue(std::uint32_t row,
+                             const std::function<bool(std::uint32_t, const CellValue&)>& fn) const {
+  visitValues(row, fn);
+}
+
 std::vector<RowCell> Worksheet::cellsWithValue(std::uint32_t row) const {
   std::vector<RowCell> out;
-  forEachValue(row, [&out](std::uint32_t c, const CellValue& v) {
+  if (const Row* r = findRow(row)) out.reserve(r->cells.size());
+  visitValues(row, [&out](std::uint32_t c, const CellValue& v) {
     out.push_back(RowCell{c, &v});
     return true;
   });
@@ -234,7 +249,7 @@ std::uint32_t Worksheet::columnCount() const {
   std::uint32_t best = 0;
   for (const Row& r : rows_) {
     bool any = false;
-    forEachValue(r.index, [&any](std::uint32_t, const CellValue&) {
+    visitValues(r.index, [&any](std::uint32_t, const CellValue&) {
       any = true;
       return false;
     });
@@ -264,6 +279,7 @@ std::uint32_t Worksheet::columnCount() const {
 }
 
 Row& Worksheet::markRow(std::uint32_t row) {
+  if (row == 0 || row > kMaxRows) throw std::out_of_range("row " + std::to_string(row) + " is outside the sheet");
   if (rows_.empty() || rows_.back().index < row) {
     invalidate();
     rows_.push_back(Row{row, 0, false, {}});
@@ -279,6 +295,8 @@ Row& Worksheet::markRow(std::uint32_t row) {
 }
 
 Cell& Worksheet::cellAt(std::uint32_t row, std::uint32_t column) {
+  if (column == 0 || column > kMaxColumns)
+    throw std::out_of_range("column " + std::to_string(column) + " is outside the sheet");
   Row& r = markRow(row);
   invalidate();
   if (r.cells.empty() || r.cells.back().column < column) {
@@ -314,20 +332,25 @@ void Worksheet::setRowHeight(std::uint32_t row, double points) { markRow(row).he
 
 void Worksheet::merge(const CellRange& range) {
   if (range.firstRow == 0 || range.firstColumn == 0 || range.firstRow > range.lastRow ||
-      range.firstColumn > range.lastColumn)
-    return;
+      range.firstColumn > range.lastColumn || range.lastRow > kMaxRows || range.lastColumn > kMaxColumns)
+    throw std::out_of_range("merged range " + rangeReference(range) + " is outside the sheet");
   if (range.firstRow == range.lastRow && range.firstColumn == range.lastColumn) return;
   merges_.push_back(range);
   invalidate();
 }
 
-void Worksheet::setColumnWidth(std::uint32_t column, double width) { columns_[column].width = width; }
+void Worksheet::setColumnWidth(std::uint32_t column, double width) {
+  checkPosition(1, column);
+  columns_[column].width = width;
+}
 
 void Worksheet::setColumnStyle(std::uint32_t column, const CellStyle& style) {
+  checkPosition(1, column);
   columns_[column].style = addStyle(style);
 }
 
 void Worksheet::setNote(std::uint32_t row, std::uint32_t column, std::string text, std::string author) {
+  checkPosition(row, column);
   for (Note& n : notes_)
     if (n.row == row && n.column == column) {
       n.text = std::move(text);

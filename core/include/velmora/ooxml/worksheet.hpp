@@ -134,7 +134,7 @@ class Worksheet {
   const Row* findRow(std::uint32_t row) const;
   const Cell* findCell(std::uint32_t row, std::uint32_t column) const;
 
-  // ---- in-memory build API
+  // ---- in-memory build API (positions outside the sheet throw std::out_of_range)
 
   // Sets a cell's value, creating the row and cell as needed; the style stays.
   void setValue(std::uint32_t row, std::uint32_t column, CellValue value);
@@ -146,7 +146,8 @@ class Worksheet {
   // Makes sure a row record exists (an empty row still counts in rowCount).
   Row& markRow(std::uint32_t row);
   void setRowHeight(std::uint32_t row, double points);
-  // Adds a merged range (kept as given; ranges of a single cell are ignored).
+  // Adds a merged range (kept as given; a range of a single cell is ignored, a reversed
+  // or out-of-sheet one throws std::out_of_range).
   void merge(const CellRange& range);
   void merge(std::uint32_t firstRow, std::uint32_t firstColumn, std::uint32_t lastRow, std::uint32_t lastColumn) {
     merge(CellRange{firstRow, firstColumn, lastRow, lastColumn});
@@ -175,6 +176,8 @@ class Worksheet {
 
  private:
   struct MergeIndex;
+  template <class F>
+  void visitValues(std::uint32_t row, F&& fn) const;
   Cell& cellAt(std::uint32_t row, std::uint32_t column);
   const MergeIndex& mergeIndex() const;
   void invalidate();
