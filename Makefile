@@ -1,10 +1,10 @@
 # The two commands of a fresh machine: `make run` and `make test`.
 .PHONY: run run-desktop test deps native wasm pages browser bench
 
-run:
-	scripts/run-browser.sh
-
 # The desktop program: pages built and embedded, then started.
+run:
+	scripts/run-desktop.sh
+
 run-desktop:
 	scripts/run-desktop.sh
 

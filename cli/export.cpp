@@ -2,46 +2,54 @@
 //
 // Reads and validates the device list, produces the file in the chosen format and writes
 // exactly the named output file. An invalid list prints the reader's issues, writes
-// nothing and exits with status 1.
+// nothing and exits with status 1; any other failure prints one message, "导出失败：…"
+// in the settings' language, and exits with status 1; a wrong command line exits with 2.
+#include "export.hpp"
+
 #include <cstdio>
 #include <string>
 
 #include "command_support.hpp"
 #include "velmora/devicelist.hpp"
 #include "velmora/exports/excel.hpp"
+#include "velmora/i18n.hpp"
 
-// The Word and PNG formats are produced in export_doc.cpp (isDocFormat / exportDoc).
-#if __has_include("export_doc.hpp")
 #include "export_doc.hpp"
-#define VELMORA_CLI_DOC_FORMATS 1
-#endif
 
 namespace velmora::cli {
 
 namespace {
 
+// The Word and PNG formats are produced in export_doc.cpp.
+bool knownFormat(const std::string& format) { return format == "xlsx" || isDocFormat(format); }
+
 std::vector<std::uint8_t> produce(const std::string& format, const DiagramData& data, const Settings& settings) {
   if (format == "xlsx") return exports::generateExcelDiagram(data, settings);
-#ifdef VELMORA_CLI_DOC_FORMATS
-  if (isDocFormat(format)) return exportDoc(format, data, settings);
-#endif
-  throw UsageError("unknown format " + format);
+  return exportDoc(format, data, settings);
 }
 
 int exportBody(int argc, char** argv) {
-  Arguments args = parseArguments(argc, argv, 2, {"format", "output", "lang", "settings"});
+  Arguments args = parseArguments(argc, argv, 0, {"format", "output", "lang", "settings"});
   if (args.positional.size() != 1) throw UsageError("expected one device list file");
   const std::string format = args.required("format");
+  if (!knownFormat(format)) throw UsageError("unknown format " + format);
   const std::string output = args.required("output");
   const Settings settings = commandSettings(args);
-  const std::vector<std::uint8_t> bytes = readFileBytes(args.positional[0]);
-  const DiagramData data = readDeviceList(bytes, settings);
-  writeFileBytes(output, produce(format, data, settings));
+  try {
+    const std::vector<std::uint8_t> bytes = readFileBytes(args.positional[0]);
+    const DiagramData data = readDeviceList(bytes, settings);
+    writeFileBytes(output, produce(format, data, settings));
+  } catch (const InputError&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", translate("导出失败：{error}", settings.languageCode(), {{"error", e.what()}}).c_str());
+    return 1;
+  }
   return 0;
 }
 
 }  // namespace
 
-int exportCommand(int argc, char** argv) { return runCommand("export", exportBody, argc, argv); }
+int runExport(int argc, char** argv) { return runCommand("export", exportBody, argc, argv); }
 
 }  // namespace velmora::cli

@@ -3,10 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "export.hpp"
+
 int runCheck(int argc, char** argv);
 
 namespace velmora::cli {
-int exportCommand(int argc, char** argv);
 int templateCommand(int argc, char** argv);
 int tableCommand(int argc, char** argv);
 int buildCommand(int argc, char** argv);
@@ -21,10 +22,11 @@ struct Command {
 };
 
 int checkCommand(int argc, char** argv) { return runCheck(argc - 2, argv + 2); }
+int exportCommand(int argc, char** argv) { return velmora::cli::runExport(argc - 2, argv + 2); }
 
 const Command commands[] = {
     {"check", checkCommand, "FILE [--lang L] [--settings FILE.json] [--max-u N] [--per-row N] [--json]"},
-    {"export", velmora::cli::exportCommand, "FILE --format xlsx|docx|png -o OUT [--lang L] [--settings FILE.json]"},
+    {"export", exportCommand, "FILE --format xlsx|docx|png -o OUT [--lang L] [--settings FILE.json]"},
     {"template", velmora::cli::templateCommand, "--lang zh-CN|zh-TW|en -o OUT"},
     {"table", velmora::cli::tableCommand, "FILE [--lang L]   print the device table as JSON"},
     {"build", velmora::cli::buildCommand, "TABLE.json -o OUT [--lang L] [--settings FILE.json]"},

@@ -20,7 +20,7 @@ APT_PACKAGES=(
   # native PNG in the CLI
   libcairo2-dev libpango1.0-dev fonts-noto-cjk
   # tests: browser, display, real consumers of the files we write
-  chromium xvfb xauth xdotool python3-openpyxl python3-xlsxwriter python3-docx
+  chromium xvfb xauth file xdotool python3-openpyxl python3-xlsxwriter python3-docx
   libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils
   # benchmarks
   libxlsxwriter-dev hyperfine time

@@ -1,7 +1,7 @@
 // The Word document, the PNG image and the rack preview fragment for the pages.
 //
 // The settings record arrives as its JSON text and the diagram data packed into one text
-// by the facade (see unpackDiagram). Results come back as
+// by the facade (see diagram_packing.hpp). Results come back as
 // {ok: true, value} or {ok: false, issues} / {ok: false, error}; the facade throws.
 //
 // The PNG is drawn by the core on a surface object of the page: the core calls its
@@ -10,8 +10,6 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <algorithm>
-#include <charconv>
 #include <exception>
 #include <initializer_list>
 #include <limits>
@@ -21,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bytes.hpp"
+#include "diagram_packing.hpp"
 #include "velmora/diagram.hpp"
 #include "velmora/exports/png.hpp"
 #include "velmora/exports/word.hpp"
@@ -52,72 +52,6 @@ val errorResult(const std::string& message) {
   result.set("ok", false);
   result.set("error", message);
   return result;
-}
-
-// A DiagramData packed by the facade into one text: its fields separated by NUL (device
-// texts come from cells, which cannot hold NUL). Layout: the device count, then nine
-// fields per device (type, name, rack, start, end, description, model, serial,
-// sourceRow); the rack count, then per rack its name, its device count and its devices'
-// nine fields each; the type count and the types. One text crosses the
-// boundary far faster than property reads or JSON parsing in WebAssembly.
-class Fields {
- public:
-  explicit Fields(std::string_view text) : text_(text) {}
-  std::string_view next() {
-    if (pos_ > text_.size()) throw std::invalid_argument("diagram data is cut short");
-    const std::size_t end = std::min(text_.find('\0', pos_), text_.size());
-    std::string_view field = text_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    return field;
-  }
-  std::size_t count() {
-    const std::string_view field = next();
-    std::size_t value = 0;
-    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    // A count can never exceed the fields left in the text.
-    if (ec != std::errc() || ptr != field.data() + field.size() || value > text_.size() - std::min(pos_, text_.size()))
-      throw std::invalid_argument("diagram data is malformed");
-    return value;
-  }
-  int number() {
-    const std::string_view field = next();
-    int value = 0;
-    std::from_chars(field.data(), field.data() + field.size(), value);
-    return value;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
-void unpackDevices(Fields& fields, std::vector<velmora::Device>& devices) {
-  devices.resize(fields.count());
-  for (velmora::Device& d : devices) {
-    d.type = fields.next();
-    d.name = fields.next();
-    d.rack = fields.next();
-    d.start = fields.number();
-    d.end = fields.number();
-    d.description = fields.next();
-    d.model = fields.next();
-    d.serial = fields.next();
-    d.sourceRow = fields.number();
-  }
-}
-
-velmora::DiagramData unpackDiagram(const std::string& packed) {
-  Fields fields(packed);
-  velmora::DiagramData data;
-  unpackDevices(fields, data.devices);
-  data.racks.resize(fields.count());
-  for (velmora::Rack& rack : data.racks) {
-    rack.name = fields.next();
-    unpackDevices(fields, rack.devices);
-  }
-  data.types.resize(fields.count());
-  for (std::string& type : data.types) type = fields.next();
-  return data;
 }
 
 velmora::Settings settingsFromText(const std::string& text) {
@@ -215,7 +149,7 @@ class PageSurface final : public velmora::exports::DrawingSurface {
 
 val drawPngDiagram(const std::string& packedData, const std::string& settingsJson, val surface) {
   try {
-    const velmora::DiagramData data = unpackDiagram(packedData);
+    const velmora::DiagramData data = velmora::wasm::unpackDiagram(packedData);
     const velmora::Settings settings = settingsFromText(settingsJson);
     const velmora::exports::PngLayout layout = velmora::exports::planPngDiagram(data, settings);
     const bool opened = surface.call<bool>("open", layout.pixelWidth(), layout.pixelHeight(), velmora::exports::pngScale);
@@ -239,7 +173,7 @@ val drawPngDiagram(const std::string& packedData, const std::string& settingsJso
 
 val buildPreviewMarkup(const std::string& packedData, const std::string& settingsJson) {
   try {
-    return okResult(val(velmora::buildPreviewMarkup(unpackDiagram(packedData), settingsFromText(settingsJson))));
+    return okResult(val(velmora::buildPreviewMarkup(velmora::wasm::unpackDiagram(packedData), settingsFromText(settingsJson))));
   } catch (const velmora::InputError& e) {
     return issuesResult(e.issues());
   } catch (const std::exception& e) {
@@ -247,14 +181,9 @@ val buildPreviewMarkup(const std::string& packedData, const std::string& setting
   }
 }
 
-// Bytes out of the heap as a fresh Uint8Array (a view into the heap dies when memory grows).
-val bytesValue(const std::vector<std::uint8_t>& bytes) {
-  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
-}
-
 val generateWordDocument(const std::string& packedData, const std::string& settingsJson) {
   try {
-    return okResult(bytesValue(velmora::exports::generateWordDocument(unpackDiagram(packedData), settingsFromText(settingsJson))));
+    return okResult(velmora::wasm::toUint8Array(velmora::exports::generateWordDocument(velmora::wasm::unpackDiagram(packedData), settingsFromText(settingsJson))));
   } catch (const velmora::InputError& e) {
     return issuesResult(e.issues());
   } catch (const std::exception& e) {

@@ -14,24 +14,12 @@
 #include "velmora/device_table.hpp"
 #include "velmora/exports/excel.hpp"
 #include "velmora/templates.hpp"
+#include "bytes.hpp"
 
 using emscripten::val;
 
+
 namespace {
-
-std::vector<std::uint8_t> bytesFrom(const val& array) {
-  const std::size_t n = array["length"].as<std::size_t>();
-  std::vector<std::uint8_t> out(n);
-  if (n) val(emscripten::typed_memory_view(n, out.data())).call<void>("set", array);
-  return out;
-}
-
-// A copy outside the WebAssembly heap (a view into the heap dies when memory grows).
-val bytesTo(const std::vector<std::uint8_t>& bytes) {
-  val out = val::global("Uint8Array").new_(bytes.size());
-  if (!bytes.empty()) out.call<void>("set", val(emscripten::typed_memory_view(bytes.size(), bytes.data())));
-  return out;
-}
 
 val ok(val value) {
   val r = val::object();
@@ -68,13 +56,13 @@ std::string jsonText(const velmora::Json& j) { return j.dump(-1, ' ', false, vel
 
 val generateExcelDiagram(const std::string& dataJson, const std::string& settingsJson) {
   return guarded([&] {
-    return bytesTo(velmora::exports::generateExcelDiagram(velmora::diagramDataFromJson(parseJson(dataJson)),
-                                                          settingsFrom(settingsJson)));
+    const velmora::DiagramData data = velmora::diagramDataFromJson(parseJson(dataJson));
+    return velmora::wasm::toUint8Array(velmora::exports::generateExcelDiagram(data, settingsFrom(settingsJson)));
   });
 }
 
 val templateWorkbook(const std::string& language) {
-  return guarded([&] { return bytesTo(velmora::templateWorkbook(language)); });
+  return guarded([&] { return velmora::wasm::toUint8Array(velmora::templateWorkbook(language)); });
 }
 
 std::string templateFileName(const std::string& language) {
@@ -86,7 +74,7 @@ std::string newDeviceTable(const std::string& language) {
 }
 
 val readDeviceTable(const val& bytes, const std::string& language) {
-  std::vector<std::uint8_t> data = bytesFrom(bytes);
+  std::vector<std::uint8_t> data = velmora::wasm::copyBytes(bytes);
   return guarded([&] { return val(jsonText(velmora::deviceTableToJson(velmora::readDeviceTable(data, language)))); });
 }
 
@@ -94,7 +82,7 @@ val writeDeviceTable(const std::string& tableJson, const std::string& settingsJs
   return guarded([&] {
     velmora::WrittenDeviceTable written = velmora::writeDeviceTable(parseJson(tableJson), settingsFrom(settingsJson));
     val out = val::object();
-    out.set("bytes", bytesTo(written.bytes));
+    out.set("bytes", velmora::wasm::toUint8Array(written.bytes));
     out.set("data", jsonText(velmora::diagramDataToJson(written.data)));
     return out;
   });

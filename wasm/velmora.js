@@ -112,48 +112,6 @@ export async function generatePngDiagram(data, settings, surface) {
   return bytes;
 }
 
-// ---- Device table form, Excel drawing workbook, template workbooks
-
-function jsonOf(value) {
-  return JSON.stringify(value ?? null);
-}
-
-/** A blank device table `{sourceSheetName, headers, rows}` in the language. */
-export async function newDeviceTable(language = 'zh-CN') {
-  return JSON.parse((await loadCore()).newDeviceTable(String(language ?? '')));
-}
-
-/** The device sheet (or else the first sheet) of workbook bytes as a device table; throws InputError. */
-export async function readDeviceTable(bytes, language = 'zh-CN') {
-  return JSON.parse(unwrap((await loadCore()).readDeviceTable(toBytes(bytes), String(language ?? ''))));
-}
-
-/** Writes a device table as a validated workbook: `{bytes, data}`; throws InputError. */
-export async function writeDeviceTable(table, settings) {
-  const result = unwrap((await loadCore()).writeDeviceTable(jsonOf(table), jsonOf(settings)));
-  return { bytes: result.bytes, data: JSON.parse(result.data) };
-}
-
-/** The bytes of the Excel drawing workbook; throws InputError for invalid settings. */
-export async function generateExcelDiagram(data, settings) {
-  return unwrap((await loadCore()).generateExcelDiagram(jsonOf(data), jsonOf(settings)));
-}
-
-/** The template workbook of a language, and its file name. */
-export async function templateWorkbook(language) {
-  return unwrap((await loadCore()).templateWorkbook(String(language ?? '')));
-}
-export async function templateFileName(language) {
-  return (await loadCore()).templateFileName(String(language ?? ''));
-}
-
-function toBytes(bytes) {
-  if (bytes instanceof Uint8Array) return bytes;
-  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
-  if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  return Uint8Array.from(bytes ?? []);
-}
-
 // ---- Device list core: languages and messages, settings, the device list reader,
 // colours and labels. Records travel as JSON text, so a settings record reaches the core
 // exactly as the page holds it (text numbers, nulls, missing fields).
@@ -245,4 +203,37 @@ export async function validateSettings(settings) {
 
 export async function defaultSettings() {
   return (await deviceListCore()).defaultSettings();
+}
+
+// ---- Device table form, Excel drawing workbook, template workbooks
+
+const jsonOf = (value) => JSON.stringify(value ?? null) ?? 'null';
+
+/** A blank device table `{sourceSheetName, headers, rows}` in the language. */
+export async function newDeviceTable(language = 'zh-CN') {
+  return JSON.parse((await loadCore()).newDeviceTable(String(language ?? '')));
+}
+
+/** The device sheet (or else the first sheet) of workbook bytes as a device table; throws InputError. */
+export async function readDeviceTable(bytes, language = 'zh-CN') {
+  return JSON.parse(unwrap((await loadCore()).readDeviceTable(toUint8Array(bytes), String(language ?? ''))));
+}
+
+/** Writes a device table as a validated workbook: `{bytes, data}`; throws InputError. */
+export async function writeDeviceTable(table, settings) {
+  const result = unwrap((await loadCore()).writeDeviceTable(jsonOf(table), recordText(settings)));
+  return { bytes: result.bytes, data: JSON.parse(result.data) };
+}
+
+/** The bytes of the Excel drawing workbook; throws InputError for invalid settings. */
+export async function generateExcelDiagram(data, settings) {
+  return unwrap((await loadCore()).generateExcelDiagram(jsonOf(data), recordText(settings)));
+}
+
+/** The template workbook of a language, and its file name. */
+export async function templateWorkbook(language) {
+  return unwrap((await loadCore()).templateWorkbook(String(language ?? '')));
+}
+export async function templateFileName(language) {
+  return (await loadCore()).templateFileName(String(language ?? ''));
 }

@@ -1,11 +1,32 @@
 // The Excel drawing workbook for 10,000 devices in 250 racks (42 U, 5 per row).
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <vector>
 
 #include "bench_data.hpp"
 #include "median.hpp"
 #include "velmora/exports/excel.hpp"
 #include "velmora/settings.hpp"
+
+namespace {
+
+// Median processor time (user + system) of repeated runs: on a shared, loaded machine
+// this is the fair figure; wall time is reported beside it.
+template <typename F>
+double medianCpuMs(int repeats, F&& f) {
+  std::vector<double> times;
+  for (int i = 0; i < repeats; ++i) {
+    const std::clock_t start = std::clock();
+    f();
+    times.push_back(1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const char* out = argc > 1 ? argv[1] : "/tmp/velmora-bench-diagram.xlsx";
@@ -23,6 +44,12 @@ int main(int argc, char** argv) {
     std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
   }));
+  auto toFile = [&] {
+    const auto bytes = velmora::exports::generateExcelDiagram(data, settings);
+    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  };
+  velmora::bench::report("velmora: drawing workbook to file (CPU time)", medianCpuMs(9, toFile));
   std::printf("velmora: %zu bytes\n", size);
   return 0;
 }

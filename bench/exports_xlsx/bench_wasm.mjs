@@ -34,6 +34,15 @@ try {
   report('velmora wasm (node): drawing workbook bytes', await medianMs(9, async () => {
     size = (await core.generateExcelDiagram(data, settings)).length;
   }));
+  const cpu = [];
+  for (let i = 0; i < 9; i++) {
+    const start = process.cpuUsage();
+    await core.generateExcelDiagram(data, settings);
+    const used = process.cpuUsage(start);
+    cpu.push((used.user + used.system) / 1000);
+  }
+  cpu.sort((a, b) => a - b);
+  report('velmora wasm (node): bytes (CPU time)', cpu[4]);
   console.log(`velmora wasm: ${size} bytes`);
 } finally {
   rmSync(dir, { recursive: true, force: true });

@@ -191,15 +191,19 @@ static int compare(const void* a, const void* b) {
 
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "/tmp/velmora-bench-libxlsxwriter.xlsx";
-  double times[9];
+  double times[9], cpu[9];
   for (int i = 0; i < 9; ++i) {
     struct timespec a, b;
+    clock_t c = clock();
     clock_gettime(CLOCK_MONOTONIC, &a);
     write_workbook(path);
     clock_gettime(CLOCK_MONOTONIC, &b);
+    cpu[i] = 1000.0 * (double)(clock() - c) / CLOCKS_PER_SEC;
     times[i] = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
   }
   qsort(times, 9, sizeof times[0], compare);
+  qsort(cpu, 9, sizeof cpu[0], compare);
   printf("%-48s median %10.3f ms\n", "libxlsxwriter: same cells, merges, styles to file", times[4]);
+  printf("%-48s median %10.3f ms\n", "libxlsxwriter: to file (CPU time)", cpu[4]);
   return 0;
 }

@@ -22,6 +22,8 @@ const nlohmann::json* CommandArgs::member(std::string_view key) const {
 
 std::string CommandArgs::text(std::string_view key) const {
   const auto* v = member(key);
+  // Bytes carried outside the JSON text stand for an array: never a text.
+  if (binary_.count(key)) fail("\"" + std::string(key) + "\" must be a text");
   if (!v) fail("missing required key \"" + std::string(key) + "\"");
   if (!v->is_string()) fail("\"" + std::string(key) + "\" must be a text");
   return v->get<std::string>();
@@ -29,6 +31,7 @@ std::string CommandArgs::text(std::string_view key) const {
 
 std::optional<std::string> CommandArgs::optionalText(std::string_view key) const {
   const auto* v = member(key);
+  if (binary_.count(key)) fail("\"" + std::string(key) + "\" must be a text or null");
   if (!v || v->is_null()) return std::nullopt;
   if (!v->is_string()) fail("\"" + std::string(key) + "\" must be a text or null");
   return v->get<std::string>();

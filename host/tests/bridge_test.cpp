@@ -135,6 +135,10 @@ TEST_F(BridgeTest, BinarySectionCarriesBytes) {
   EXPECT_EQ(call("main", m)["error"], "Generated file is empty or exceeds 100 MB");
   m["binary"]["bytes"] = "UEs*";
   EXPECT_EQ(call("main", m)["ok"], false);
+  // Bytes under a text argument are as mistyped as the JSON array would be.
+  const json asText = {{"op", "invoke"}, {"cmd", "open_download"}, {"args", json::object()},
+                       {"binary", {{"platform", "AQI="}}}};
+  EXPECT_EQ(call("main", asText)["error"], "invalid args for command \"open_download\": \"platform\" must be a text");
 }
 
 TEST_F(BridgeTest, UploadsAreClaimedOnceByTheirOwnWindow) {

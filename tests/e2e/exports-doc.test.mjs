@@ -213,3 +213,28 @@ test('the preview fragment renders with the shared style sheet', async () => {
   }, { data, settings: settings({ showRackStats: false }) });
   assert.deepEqual(withoutStats, { summaries: 0, cardHeight: 28 + 295 });
 });
+
+test('a device list read in the page goes straight into the fragment, the PNG and the Word document', async () => {
+  const { readFileSync } = await import('node:fs');
+  const workbook = readFileSync(resolve(import.meta.dirname, '../../core/tests/data/devicelist/openpyxl-list.xlsx'));
+  const outcome = await page.evaluate(async ({ bytes, settings }) => {
+    const core = await import('/src/core/velmora.js');
+    const { exportPng } = await import('/src/png-canvas.js');
+    const data = await core.readDeviceList(new Uint8Array(bytes), settings);
+    const markup = await core.buildPreviewMarkup(data, settings);
+    const png = await exportPng(data, settings);
+    const docx = await core.generateWordDocument(data, settings);
+    return {
+      racks: data.racks.map((r) => r.name),
+      titles: [...markup.matchAll(/class="rack-title" title="([^"]*)"/g)].map((m) => m[1]),
+      segments: (markup.match(/class="device-segment"/g) ?? []).length,
+      devices: data.devices.length,
+      png: Array.from(png.slice(0, 4)),
+      docx: Array.from(docx.slice(0, 2)),
+    };
+  }, { bytes: Array.from(workbook), settings: settings() });
+  assert.deepEqual(outcome.titles, outcome.racks);
+  assert.equal(outcome.segments, outcome.devices);
+  assert.deepEqual(outcome.png, [0x89, 0x50, 0x4e, 0x47]);
+  assert.deepEqual(outcome.docx, [0x50, 0x4b]);
+});

@@ -58,8 +58,7 @@ export async function fakeShell(page) {
       post(text, binary) {
         const message = JSON.parse(text);
         const args = { ...(message.args ?? {}) };
-        // Byte arguments arrive as base64 beside the message (the test server takes no uploads).
-        for (const [key, b64] of Object.entries(binary ?? message.binary ?? {})) {
+        for (const [key, b64] of Object.entries({ ...(message.binary ?? {}), ...(binary ?? {}) })) {
           args[key] = Array.from(atob(b64), (c) => c.charCodeAt(0));
         }
         calls.push({ op: message.op, cmd: message.cmd ?? null, args });

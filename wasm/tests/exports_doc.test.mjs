@@ -59,3 +59,15 @@ test('the Word document comes back as the bytes of a ZIP package', async () => {
     name: 'InputError', message: 'Rack capacity must be an integer from 1 to 60.',
   });
 });
+
+test('malformed packed data is refused with an error, not read past its end', async () => {
+  const facade = await importFacade();
+  const core = await facade.loadCore();
+  const settingsText = JSON.stringify(settings);
+  for (const packed of ['', '1', '1\u0000a', '999999999\u0000x', 'x\u0000y', '0\u00001\u0000R\u00005']) {
+    const result = core.buildPreviewMarkup(packed, settingsText);
+    assert.equal(result.ok, false, JSON.stringify(packed));
+    assert.match(result.error, /diagram data/);
+  }
+  assert.equal(core.buildPreviewMarkup(facade.packDiagram(data()), settingsText).ok, true);
+});

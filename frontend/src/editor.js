@@ -1,0 +1,4 @@
+// Editor window entry.
+import { startEditor } from './editor/editor-window.js';
+
+startEditor();

@@ -1,0 +1,4 @@
+// Enlarged preview window entry.
+import { startPreview } from './preview/preview-window.js';
+
+startPreview();
