@@ -21,9 +21,7 @@ using namespace velmora;
 
 std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-Settings settingsFromText(const std::string& text) {
-  return settingsFromJson(Json::parse(text, nullptr, /*allow_exceptions=*/false));
-}
+Settings settingsFromText(const std::string& text) { return settingsFromJsonText(text); }
 
 std::string vocabularyJson() {
   auto rows = [](const auto& table) {

@@ -128,6 +128,15 @@ TEST(Settings, MessagesFollowTheRecordLanguage) {
             std::vector<std::string>{"每排机柜数需为 1–10 的整数。"});
 }
 
+TEST(Settings, FromPageJsonText) {
+  const Settings s = settingsFromJsonText(R"({"maxU": "30", "perRow": null, "language": "en"})");
+  EXPECT_EQ(s.maxU, "30");
+  EXPECT_TRUE(s.perRow.is_null());
+  EXPECT_TRUE(s.colors.is_null());
+  EXPECT_EQ(validateSettings(s), std::vector<std::string>{"Racks per row must be an integer from 1 to 10."});
+  EXPECT_EQ(validateSettings(settingsFromJsonText("garbage")).size(), 2u);
+}
+
 TEST(Settings, Accessors) {
   EXPECT_EQ(getDescriptionMode(recordWith(R"({"descriptionMode": null})")), "inside");
   EXPECT_EQ(getDescriptionMode(settingsFromJson(Json::object())), "inside");

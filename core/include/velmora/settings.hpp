@@ -72,6 +72,9 @@ double settingNumber(const Json& value);
 // The record from a JSON value: the seven fields as given, missing ones null. A value
 // that is not an object gives a record of nulls.
 Settings settingsFromJson(const Json& value);
+// The record from JSON text as the pages send it (JSON.stringify of their record); text
+// that is not a JSON object gives a record of nulls, which validation then reports.
+Settings settingsFromJsonText(std::string_view text);
 // The record as a JSON object with the seven fields in their fixed order.
 Json settingsToJson(const Settings& settings);
 

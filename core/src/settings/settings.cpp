@@ -216,6 +216,10 @@ Settings settingsFromJson(const Json& value) {
   return s;
 }
 
+Settings settingsFromJsonText(std::string_view text) {
+  return settingsFromJson(Json::parse(text, nullptr, /*allow_exceptions=*/false));
+}
+
 Json settingsToJson(const Settings& s) {
   Json out = Json::object();
   const Json* fields[] = {&s.maxU,     &s.perRow,          &s.colors,       &s.customTypes,
