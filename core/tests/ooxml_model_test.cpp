@@ -117,6 +117,17 @@ TEST(WorksheetModel, StyleTableIsDeduplicated) {
   EXPECT_NE(a, 0u);
   EXPECT_EQ(ws.addStyle(CellStyle{}), 0u);
   EXPECT_EQ(ws.styles().size(), 2u);
+
+  // Font sizes are kept unrounded: sizes that differ only in the ninth decimal are two styles.
+  CellStyle small;
+  small.font.size = 7.916666666666667;
+  CellStyle nearly = small;
+  nearly.font.size = 7.916666661;
+  const std::uint32_t s1 = ws.addStyle(small);
+  const std::uint32_t s2 = ws.addStyle(nearly);
+  EXPECT_NE(s1, s2);
+  EXPECT_EQ(ws.style(s1).font.size, 7.916666666666667);
+  EXPECT_EQ(ws.style(s2).font.size, 7.916666661);
 }
 
 TEST(CellReferences, FormatAndParse) {

@@ -27,7 +27,10 @@ std::string styleKey(const CellStyle& s) {
     k += '\x1f';
   };
   add(s.font.name);
-  add(std::to_string(s.font.size));
+  // The size's exact bits: sizes are written unrounded, so two sizes that differ only far
+  // behind the decimal point are still two styles.
+  k.append(reinterpret_cast<const char*>(&s.font.size), sizeof s.font.size);
+  k += '\x1f';
   k += static_cast<char>('0' + s.font.bold);
   k += static_cast<char>('0' + s.font.italic);
   k += static_cast<char>('0' + static_cast<int>(s.font.underline));
