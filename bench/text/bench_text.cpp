@@ -9,7 +9,7 @@ int main() {
   std::vector<double> values;
   for (int i = 0; i < 20000; ++i) values.push_back(i % 3 == 0 ? i : i / 7.0);
   std::vector<std::string> texts;
-  for (int i = 0; i < 20000; ++i) texts.push_back("  \xE3\x80\x80Device Name " + std::to_string(i) + " \t");
+  for (int i = 0; i < 20000; ++i) texts.push_back("  \xE3\x80\x80" "Device Name " + std::to_string(i) + " \t");
   std::size_t sink = 0;
   velmora::bench::report("numberToText x20000", velmora::bench::medianMs(15, [&] {
     for (double v : values) sink += velmora::text::numberToText(v).size();
