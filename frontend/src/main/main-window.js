@@ -312,14 +312,18 @@ export async function changeLanguage(code) {
   state.status = t(state.data ? '导入成功，可以生成机柜图' : '等待导入设备清单');
   if (state.buffer) {
     const serial = importSerial;
+    const buffer = state.buffer;
+    // An import, a removal or an applied edit that lands while the bytes are re-read
+    // replaces them; its result stands and this late one is dropped.
+    const current = () => serial === importSerial && state.buffer === buffer;
     try {
-      const data = await core.readDeviceList(state.buffer, state.settings);
-      if (serial === importSerial) {
+      const data = await core.readDeviceList(buffer, state.settings);
+      if (current()) {
         state.data = data;
         state.issues = [];
       }
     } catch (error) {
-      if (serial === importSerial) state.issues = issuesOf(error, '处理失败：{error}');
+      if (current()) state.issues = issuesOf(error, '处理失败：{error}');
     }
   } else if (state.file) {
     const failure = preCheckFailure(state.file);
