@@ -23,6 +23,8 @@ declare -A binary=([zlib]=zlib1g-dev [pugixml]=libpugixml-dev [utf8proc]=libutf8
 for pkg in "${need[@]}"; do
   ver=$(dpkg-query -W -f='${source:Version}' "${binary[$pkg]}" 2>/dev/null || true)
   echo "fetch-wasm-sources: $pkg ${ver:-(newest)}"
-  apt-get source -qq "$pkg${ver:+=$ver}" >/dev/null
+  # The installed version first; failing that (a point release whose sources the mirror
+  # no longer serves), the release suite's version.
+  apt-get source -qq "$pkg${ver:+=$ver}" >/dev/null || apt-get source -qq "$pkg/bookworm" >/dev/null
 done
 rm -f ./*.dsc ./*.tar.* ./*.diff.gz
