@@ -1,22 +1,13 @@
 // The device list functions of the facade, on the built module under node.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+import { importFacade } from './import_facade.mjs';
 
-const built = process.env.VELMORA_CORE_MODULE;
 const here = dirname(fileURLToPath(import.meta.url));
 const fixtures = join(here, '..', '..', 'core', 'tests', 'data', 'devicelist');
-
-async function importFacade() {
-  const dir = mkdtempSync(join(tmpdir(), 'velmora-devicelist-'));
-  copyFileSync(built, join(dir, 'velmora-core.mjs'));
-  copyFileSync(built.replace(/\.mjs$/, '.wasm'), join(dir, 'velmora-core.wasm'));
-  copyFileSync(join(here, '..', 'velmora.js'), join(dir, 'velmora.js'));
-  return import(pathToFileURL(join(dir, 'velmora.js')).href);
-}
 
 const facade = await importFacade();
 const dl = await facade.deviceListCore();

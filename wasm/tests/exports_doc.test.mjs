@@ -1,21 +1,7 @@
 // The preview fragment and the diagram packing through the facade, under node.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-
-const built = process.env.VELMORA_CORE_MODULE;
-const here = dirname(fileURLToPath(import.meta.url));
-
-async function importFacade() {
-  const dir = mkdtempSync(join(tmpdir(), 'velmora-facade-'));
-  copyFileSync(built, join(dir, 'velmora-core.mjs'));
-  copyFileSync(built.replace(/\.mjs$/, '.wasm'), join(dir, 'velmora-core.wasm'));
-  copyFileSync(join(here, '..', 'velmora.js'), join(dir, 'velmora.js'));
-  return import(pathToFileURL(join(dir, 'velmora.js')).href);
-}
+import { importFacade } from './import_facade.mjs';
 
 const settings = {
   maxU: 42, perRow: 5, colors: {}, customTypes: [], language: 'en', descriptionMode: 'inside', showRackStats: true,

@@ -1,22 +1,7 @@
 // Loads the built module under node through the facade the pages use.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-
-const built = process.env.VELMORA_CORE_MODULE;
-const here = dirname(fileURLToPath(import.meta.url));
-
-// The facade imports './velmora-core.mjs' beside itself, as in the built pages.
-async function importFacade() {
-  const dir = mkdtempSync(join(tmpdir(), 'velmora-facade-'));
-  copyFileSync(built, join(dir, 'velmora-core.mjs'));
-  copyFileSync(built.replace(/\.mjs$/, '.wasm'), join(dir, 'velmora-core.wasm'));
-  copyFileSync(join(here, '..', 'velmora.js'), join(dir, 'velmora.js'));
-  return import(pathToFileURL(join(dir, 'velmora.js')).href);
-}
+import { importFacade } from './import_facade.mjs';
 
 test('the module loads in node and answers through the facade', async () => {
   const core = await importFacade();
