@@ -3,22 +3,17 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "diagram_test_support.hpp"
 #include "recording_surface.hpp"
 #include "velmora/exports/png.hpp"
 
 using namespace velmora;
+using velmora::testing::device;
 using namespace velmora::exports;
 using velmora::testing::DrawCall;
 using velmora::testing::RecordingSurface;
 
 namespace {
-
-Device device(std::string rack, std::string type, std::string name, int start, int end, std::string model = "",
-              std::string serial = "", std::string description = "") {
-  return Device{.type = std::move(type), .name = std::move(name), .rack = std::move(rack), .start = start,
-                .end = end, .description = std::move(description), .model = std::move(model),
-                .serial = std::move(serial), .sourceRow = 0};
-}
 
 // `racks` racks and `types` distinct types; device j sits in rack j mod racks at U (j div racks) + 1.
 DiagramData spread(int racks, int types) {

@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "diagram_test_support.hpp"
 #include "velmora/preview.hpp"
 
 using namespace velmora;
+using velmora::testing::device;
 
 namespace {
-
-Device device(std::string rack, std::string type, std::string name, int start, int end, std::string model = "",
-              std::string serial = "", std::string description = "") {
-  return Device{.type = std::move(type), .name = std::move(name), .rack = std::move(rack), .start = start,
-                .end = end, .description = std::move(description), .model = std::move(model),
-                .serial = std::move(serial), .sourceRow = 0};
-}
 
 Settings settingsWith(int maxU, int perRow, std::string language = "zh-CN") {
   Settings s = defaultSettings();
