@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_support.hpp"
 #include "velmora/devicelist.hpp"
 #include "velmora/i18n.hpp"
 #include "velmora/text.hpp"
@@ -99,14 +100,11 @@ int runCheck(int argc, char** argv) {
   // options over it. Numbers from the command line stay text, as a page's inputs are.
   Settings settings = defaultSettings();
   if (!settingsPath.empty()) {
-    std::string text, error;
-    if (!readFile(settingsPath, text, error)) return usage(("cannot read " + settingsPath + ": " + error).c_str());
-    const Json record = Json::parse(text, nullptr, false);
-    if (!record.is_object()) return usage((settingsPath + " does not hold a JSON object").c_str());
-    Json merged = settingsToJson(settings);
-    for (const auto& [key, v] : record.items())
-      if (merged.contains(key)) merged[key] = v;
-    settings = settingsFromJson(merged);
+    try {
+      settings = cli::settingsFromFile(settingsPath);
+    } catch (const std::exception& e) {
+      return usage(e.what());
+    }
   }
   if (haveLang) settings.language = lang;
   if (haveMaxU) settings.maxU = maxU;

@@ -67,16 +67,18 @@ std::string languageOption(const Arguments& args, const std::string& fallback) {
   throw UsageError("--lang must be zh-CN, zh-TW or en");
 }
 
+Settings settingsFromFile(const std::string& path) {
+  const Json record = Json::parse(readFileText(path), nullptr, false);
+  if (!record.is_object()) throw UsageError("the settings file " + path + " does not hold a JSON object");
+  Json merged = settingsToJson(defaultSettings());
+  for (const auto& [key, value] : record.items())
+    if (merged.contains(key)) merged[key] = value;
+  return settingsFromJson(merged);
+}
+
 Settings commandSettings(const Arguments& args) {
   Settings settings = defaultSettings();
-  if (auto path = args.option("settings")) {
-    const Json record = Json::parse(readFileText(*path), nullptr, false);
-    if (!record.is_object()) throw UsageError("the settings file " + *path + " does not hold a JSON object");
-    Json merged = settingsToJson(settings);
-    for (const auto& [key, value] : record.items())
-      if (merged.contains(key)) merged[key] = value;
-    settings = settingsFromJson(merged);
-  }
+  if (auto path = args.option("settings")) settings = settingsFromFile(*path);
   if (args.option("lang")) settings.language = languageOption(args);
   return settings;
 }

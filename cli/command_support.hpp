@@ -39,6 +39,10 @@ void writeFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
 // The settings for a command: the defaults with the fields of a settings file over them
 // as given (validation reports what is wrong), then the language option. A settings
 // file that does not hold a JSON object is a usage error.
+// A stored settings record read from a file: its fields over the defaults, as given (text
+// numbers stay text, so validation sees them as a page's record). Throws UsageError for a
+// file that does not hold a JSON object and std::runtime_error for one that cannot be read.
+Settings settingsFromFile(const std::string& path);
 Settings commandSettings(const Arguments& args);
 
 // A language option must be one of the three codes.
