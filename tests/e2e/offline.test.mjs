@@ -10,6 +10,7 @@ import { extname, join, normalize, sep } from 'node:path';
 import { chromium } from 'playwright-core';
 import { browserOptions, distDir, launchBrowser } from './harness.mjs';
 import { chooseFile, fakeShell, readTemplate, settledHeadline, templateFiles, utcDate } from './mainwindow-support.mjs';
+import { openEditor, settledMessage } from './windows-support.mjs';
 import { listFiles, writeOfflineFiles } from '../../frontend/offline/plugin.js';
 
 const contentTypes = {
@@ -165,6 +166,11 @@ describe('offline', () => {
       const [popup] = await Promise.all([context.waitForEvent('page'), page.click('#previewViewport')]);
       await popup.waitForSelector('#popupContent .rack-card');
       assert.equal(await popup.locator('#popupContent .rack-card').count(), 8);
+      // So does the editor, whose applied table comes back to the main window.
+      const editor = await openEditor(page, '#editFile');
+      await editor.click('#applySheet');
+      assert.equal((await settledMessage(editor)).error, false);
+      assert.equal(await settledHeadline(page), '已根据编辑后的清单更新预览图');
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
