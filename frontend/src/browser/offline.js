@@ -4,7 +4,8 @@
 // development server has no sw.js.
 
 /** True where the worker can and should run. */
-export function offlineWorkerWanted({ inShell, production = import.meta.env.PROD, win = window } = {}) {
+// (The sources served as they are, without the build, have no import.meta.env and no sw.js.)
+export function offlineWorkerWanted({ inShell, production = import.meta.env?.PROD === true, win = window } = {}) {
   return (
     !inShell &&
     production &&
