@@ -14,9 +14,13 @@ export async function launchedFile(params) {
   } catch (error) {
     // The file went away (or access was withdrawn) between the launch and the read: hand
     // over a file that fails to read, so the import reports it as any unreadable file.
-    // Its size is unknown; one byte keeps it clear of the empty-file check.
-    return { name: String(handle.name ?? ''), size: 1, arrayBuffer: () => Promise.reject(error) };
+    return unreadable(String(handle.name ?? ''), error);
   }
+}
+
+/** A file whose bytes cannot be read. Its size is unknown; one byte keeps it clear of the empty-file check. */
+function unreadable(name, error) {
+  return { name, size: 1, arrayBuffer: () => Promise.reject(error) };
 }
 
 /**
@@ -34,10 +38,6 @@ export function consumeLaunchedFiles(importFile, queue = globalThis.launchQueue)
 
 /** The channel on which the windows a main window opened pass launched files to it. */
 export const launchPrefix = 'rack-launch-';
-
-function unreadable(name, message) {
-  return { name, size: 1, arrayBuffer: () => Promise.reject(new Error(message)) };
-}
 
 /**
  * For a launch that lands in an editor or preview window (the program's most recently used
@@ -68,7 +68,7 @@ export function receiveForwardedLaunches(owner, importFile) {
   const channel = new BroadcastChannel(launchPrefix + owner);
   channel.onmessage = ({ data }) => {
     if (data?.file instanceof Blob) importFile(data.file);
-    else if (data && typeof data.name === 'string') importFile(unreadable(data.name, String(data.reason)));
+    else if (data && typeof data.name === 'string') importFile(unreadable(data.name, new Error(String(data.reason))));
   };
   return channel;
 }
