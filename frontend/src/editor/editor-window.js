@@ -5,9 +5,9 @@ import * as core from '../core-api.js';
 import { deviceListCore } from '../core/velmora.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsEditor } from '../secondary-link.js';
+import { errorText, issuesOf as issueList, spreadsheetType } from '../page-common.js';
 import * as views from './views.js';
 
-const spreadsheetType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 const uColumns = new Set(['开始U位', '结束U位']);
 
 /** The editor's state (one per window). */
@@ -30,16 +30,8 @@ const app = () => document.getElementById('editorApp');
 const byId = (id) => document.getElementById(id);
 const t = (key, params) => core.translate(key, state.settings.language, params);
 
-function errorText(error) {
-  if (error && typeof error === 'object' && 'message' in error) return String(error.message);
-  return String(error);
-}
-
 function issuesOf(error) {
-  if (error instanceof core.InputError || (error?.name === 'InputError' && Array.isArray(error.issues))) {
-    return [...error.issues];
-  }
-  return [t('操作失败：{error}', { error: errorText(error) })];
+  return issueList(error, (text) => t('操作失败：{error}', { error: text }));
 }
 
 function setTitles() {

@@ -5,7 +5,8 @@ import { platform, inShell } from '../platform.js';
 import * as core from '../core-api.js';
 import * as views from './views.js';
 import { downloadLinks, downloadTemplateFile, exportDiagram, openDownloadLink } from './exports.js';
-import { announceLanguage, errorText, openEditorWindow, openPreviewWindow, startWindowMessaging } from './windows.js';
+import { announceLanguage, openEditorWindow, openPreviewWindow, startWindowMessaging } from './windows.js';
+import { errorText, isInputError, issuesOf as issueList, makeUuid, scaleToViewport } from '../page-common.js';
 
 const maxFileBytes = 20 * 1024 * 1024;
 const newCustomTypeColor = '#6C86BF';
@@ -56,16 +57,7 @@ export const ctx = {
   buildPreviewFragment: () => core.buildPreviewMarkup(state.data, state.settings),
 };
 
-// ── Identity, storage ──
-
-/** A random UUID version 4 text from 16 secure random bytes. */
-export function makeUuid() {
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  bytes[6] = (bytes[6] & 0x0f) | 0x40;
-  bytes[8] = (bytes[8] & 0x3f) | 0x80;
-  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
-}
+// ── Storage ──
 
 function readStoredSettings() {
   let text = null;
@@ -101,10 +93,7 @@ function setColor(colors, name, color) {
 }
 
 function issuesOf(error, template) {
-  if (error instanceof core.InputError || (error?.name === 'InputError' && Array.isArray(error.issues))) {
-    return [...error.issues];
-  }
-  return [t(template, { error: errorText(error) })];
+  return issueList(error, (text) => t(template, { error: text }));
 }
 
 // ── Start-up ──
@@ -179,18 +168,7 @@ export function fitPreview() {
   const stage = byId('previewStage');
   const content = byId('previewContent');
   if (!viewport || !stage || !content) return;
-  content.style.transform = '';
-  const w = content.scrollWidth;
-  const h = content.scrollHeight;
-  const style = getComputedStyle(viewport);
-  const vw = viewport.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  const vh = viewport.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-  // A hidden page measures zero: leave the content unscaled until it is shown again.
-  if (!(w > 0 && h > 0 && vw > 0 && vh > 0)) return;
-  const scale = Math.min(1, vw / w, vh / h);
-  content.style.transform = `scale(${scale})`;
-  stage.style.width = `${Math.ceil(w * scale)}px`;
-  stage.style.height = `${Math.ceil(h * scale)}px`;
+  scaleToViewport(viewport, stage, content);
 }
 
 function scheduleFit() {
@@ -398,10 +376,9 @@ export async function applyDraftSettings() {
     refreshView();
     byId('settingsNotice').textContent = t('设置已应用并保存');
   } catch (error) {
-    const text =
-      error instanceof core.InputError || (error?.name === 'InputError' && Array.isArray(error.issues))
-        ? error.issues.join('；')
-        : t('应用设置失败：{error}', { error: errorText(error) });
+    const text = isInputError(error)
+      ? error.issues.join('；')
+      : t('应用设置失败：{error}', { error: errorText(error) });
     showSettingsError(text);
     state.status = t('设置未应用，请检查错误信息');
     refreshStatus();

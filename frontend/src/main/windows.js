@@ -8,11 +8,9 @@
 // browser the same exchanges run over BroadcastChannel, one channel per opened window
 // ("rack-preview-…", "rack-editor-…") and one for the language broadcast.
 import { platform, inShell } from '../platform.js';
-import { InputError, newDeviceTable, readDeviceTable, writeDeviceTable } from '../core-api.js';
+import { newDeviceTable, readDeviceTable, writeDeviceTable } from '../core-api.js';
 import { editorPrefix, events, languagePrefix, previewPrefix, windowAddress } from '../window-link.js';
-import { makeUuid } from './main-window.js';
-
-const spreadsheetType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+import { errorText, isInputError, issuesOf, makeUuid, spreadsheetType } from '../page-common.js';
 
 /** Preferred sizes and margins of the secondary windows, in logical pixels. */
 const previewSize = { width: 1100, height: 800, marginX: 40, marginY: 60 };
@@ -43,16 +41,6 @@ export async function announceLanguage(ctx, payload) {
 function reportOpenFailure(ctx, key, error) {
   ctx.state.runtimeError = ctx.t(key, { error: errorText(error) });
   ctx.refreshStatus();
-}
-
-/** The message of a failure, or its text when it is only a text. */
-export function errorText(error) {
-  if (error && typeof error === 'object' && 'message' in error) return String(error.message);
-  return String(error);
-}
-
-function isInputError(error) {
-  return error instanceof InputError || (error?.name === 'InputError' && Array.isArray(error.issues));
 }
 
 /**
@@ -252,7 +240,7 @@ export async function applyEditedTable(ctx, editor, table) {
   try {
     written = await writeDeviceTable(table, state.settings);
   } catch (error) {
-    const issues = isInputError(error) ? [...error.issues] : [t('应用编辑失败：{error}', { error: errorText(error) })];
+    const issues = issuesOf(error, (text) => t('应用编辑失败：{error}', { error: text }));
     return { token, ok: false, issues };
   }
   if (state.file !== editor.file) return refusal();
