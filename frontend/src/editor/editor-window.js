@@ -24,6 +24,10 @@ export const state = {
 let address = { token: null, language: '', owner: '', mode: '' };
 let link = null; // { sendApply(table) }
 let applyPending = false;
+// Every change of the grid takes the next number; an apply remembers the number of the
+// table it sent, so edits typed while it was waiting stay unapplied after its answer.
+let editSerial = 0;
+let sentSerial = 0;
 let dl = null; // the device-list core (vocabulary, headers, sheet names)
 
 const app = () => document.getElementById('editorApp');
@@ -142,6 +146,7 @@ export function setEditorBusy(flag) {
 }
 
 function markDirty() {
+  editSerial += 1;
   state.dirty = true;
   showMessage(t('编辑内容尚未应用到机柜图。'));
 }
@@ -231,6 +236,7 @@ export async function applyToDiagram() {
   setEditorBusy(true);
   showMessage(t('正在更新主窗口机柜图…'));
   applyPending = true;
+  sentSerial = editSerial;
   try {
     await link.sendApply(state.table);
   } catch (error) {
@@ -246,10 +252,13 @@ function takeResult(payload) {
   applyPending = false;
   setEditorBusy(false);
   if (payload.ok === true) {
-    state.dirty = false;
+    // Edits made after the table was sent are not in the diagram.
+    state.dirty = editSerial !== sentSerial;
     if (payload.settings && typeof payload.settings === 'object') state.settings = payload.settings;
     renderEditor();
-    showMessage(t('已更新主窗口机柜图：{devices} 台设备、{racks} 个机柜。', { devices: payload.devices, racks: payload.racks }));
+    showMessage(
+      withDirtyNotice(t('已更新主窗口机柜图：{devices} 台设备、{racks} 个机柜。', { devices: payload.devices, racks: payload.racks })),
+    );
   } else {
     const issues = Array.isArray(payload.issues) && payload.issues.length > 0 ? payload.issues.map(String) : [];
     showMessage(issues.length > 0 ? issues : t('无法更新机柜图。'), true);

@@ -19,6 +19,9 @@ export const state = {
   sidebarCollapsed: true,
   settingsError: '',
   file: null, // { name, size, source } — a new object for every import
+  // Advanced by every import, every removal and every file an editor makes for a new
+  // list; an editor remembers it to tell whether the file is still the one it opened on.
+  fileChange: 0,
   buffer: null, // Uint8Array
   data: null,
   edited: false,
@@ -228,6 +231,7 @@ export async function importFile(chosen) {
   const serial = ++importSerial;
   Object.assign(state, {
     file: { name: chosen.name, size: chosen.size, source: chosen },
+    fileChange: state.fileChange + 1,
     data: null,
     edited: false,
     issues: [],
@@ -265,6 +269,7 @@ export function removeFile() {
   readFailure = null;
   Object.assign(state, {
     file: null,
+    fileChange: state.fileChange + 1,
     buffer: null,
     data: null,
     edited: false,
@@ -528,4 +533,22 @@ function bindWindowEvents(app) {
     zone.classList.remove('dragging');
     importFile(event.dataTransfer?.files?.[0] ?? null);
   });
+  if (!inShell) refuseStrayFileDrops();
+}
+
+/**
+ * In a plain browser a file dropped outside the drop zone would be opened in place of
+ * the page, losing the held list and unapplied settings: file drags are refused
+ * everywhere but the drop zone. (The desktop program captures dropped files itself.)
+ */
+function refuseStrayFileDrops() {
+  const carriesFiles = (event) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
+  const inDropzone = (event) => event.target instanceof Element && event.target.closest('#dropzone');
+  for (const type of ['dragenter', 'dragover', 'drop']) {
+    window.addEventListener(type, (event) => {
+      if (!carriesFiles(event) || inDropzone(event)) return;
+      event.preventDefault();
+      if (type !== 'drop') event.dataTransfer.dropEffect = 'none';
+    });
+  }
 }
