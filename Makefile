@@ -1,5 +1,5 @@
 # The two commands of a fresh machine: `make run` and `make test`.
-.PHONY: run run-desktop test deps native wasm pages browser bench
+.PHONY: run run-desktop test deps native wasm pages browser bench package
 
 # The desktop program: pages built and embedded, then started.
 run:
@@ -28,3 +28,7 @@ browser:
 
 bench:
 	bench/run.sh
+
+# The Debian package build/package/velmora_<version>_<arch>.deb.
+package:
+	scripts/package-deb.sh

@@ -3,8 +3,9 @@
 // (scripts/man-from-help.py), so the two never drift apart.
 //
 // Layout the manual page generator relies on: "Usage:" lines first, then paragraphs;
-// a line ending in ":" at the left margin, right above an indented line, starts a section; items in a section are indented
-// by two spaces, with the term and its meaning separated by at least two spaces.
+// a line ending in ":" at the left margin, right above an indented line, starts a section;
+// items in a section are indented by two spaces, with the term and its meaning separated
+// by at least two spaces.
 #pragma once
 
 #include <string>

@@ -24,6 +24,8 @@ APT_PACKAGES=(
   libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils
   # benchmarks
   libxlsxwriter-dev hyperfine time
+  # the Debian package and its checks
+  lintian desktop-file-utils appstream man-db bash-completion x11-utils
 )
 
 missing=()

@@ -69,6 +69,19 @@ shell_run() {  # shell_run LOGNAME
   return "$rc"
 }
 
+# The Debian package built from the native build and checked (installed for real as root).
+package_run() {  # package_run LOGNAME
+  local name=$1
+  { scripts/package-deb.sh --no-build &&
+    /usr/bin/python3 tests/package/package_test.py --template frontend/templates/example-zh-cn.xlsx \
+      --work build/package/test; } 2>&1 | tee "$log_dir/$name.log"
+  local rc=${PIPESTATUS[0]}
+  passed=$((passed + $(grep -c '^ok ' "$log_dir/$name.log")))
+  failed=$((failed + $(grep -c '^FAIL ' "$log_dir/$name.log")))
+  [ "$rc" -ne 0 ] && ! grep -q '^FAIL ' "$log_dir/$name.log" && failed=$((failed + 1))
+  return "$rc"
+}
+
 build_ok=1
 phase dependencies scripts/install-deps.sh || build_ok=0
 if [ $build_ok = 1 ]; then
@@ -89,6 +102,7 @@ if [ $build_ok = 1 ]; then
   if [ -f build/native/build.ninja ] && grep -q velmora-desktop-test build/native/build.ninja; then
     phase shell-tests shell_run main-window-shell
   fi
+  phase package package_run package
   if [ -x scripts/fuzz.sh ]; then
     phase fuzz scripts/fuzz.sh "${VELMORA_FUZZ_SECONDS:-30}"
   fi

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "icon.hpp"
 #include "velmora/host/window_fit.hpp"
 #include "velmora/product.hpp"
 
@@ -120,33 +121,13 @@ void installStandardMenu(GtkApplication* app) {
   g_object_unref(bar);
 }
 
-// The default window icon, 512 × 512 RGBA: a rack with its units, drawn once at start.
+// The default window icon, 512 × 512 RGBA, drawn once at start.
 GdkPixbuf* makeDefaultIcon() {
-  const int size = 512;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIconSize, kIconSize);
   cairo_t* cr = cairo_create(surface);
-  auto roundedRect = [cr](double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
-    cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
-    cairo_close_path(cr);
-  };
-  roundedRect(16, 16, 480, 480, 96);
-  cairo_set_source_rgb(cr, 0x1f / 255.0, 0x6f / 255.0, 0xeb / 255.0);
-  cairo_fill(cr);
-  roundedRect(136, 88, 240, 336, 20);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill(cr);
-  const double units[][3] = {{0.13, 0.56, 0.35}, {0.98, 0.62, 0.14}, {0.13, 0.56, 0.35}, {0.47, 0.33, 0.87}};
-  for (int i = 0; i < 4; ++i) {
-    roundedRect(160, 116 + i * 76, 192, 52, 10);
-    cairo_set_source_rgb(cr, units[i][0], units[i][1], units[i][2]);
-    cairo_fill(cr);
-  }
+  drawIcon(cr, kIconSize);
   cairo_destroy(cr);
-  GdkPixbuf* icon = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
+  GdkPixbuf* icon = gdk_pixbuf_get_from_surface(surface, 0, 0, kIconSize, kIconSize);
   cairo_surface_destroy(surface);
   return icon;
 }
@@ -154,12 +135,13 @@ GdkPixbuf* makeDefaultIcon() {
 struct Run {
   GtkShell* shell;
   std::function<void(GtkShell&)> started;
+  std::string openFile;
   int status = 0;
 };
 
 }  // namespace
 
-int runDesktop(ShellObserver* observer, std::function<void(GtkShell&)> started) {
+int runDesktop(ShellObserver* observer, std::function<void(GtkShell&)> started, const std::string& openFile) {
   // Before GTK starts: Web Storage and settings are kept under the identifier.
   g_set_prgname(std::string(product::identifier).c_str());
   g_set_application_name(std::string(product::name).c_str());
@@ -173,6 +155,9 @@ int runDesktop(ShellObserver* observer, std::function<void(GtkShell&)> started) 
     const char* display = g_getenv("DISPLAY");
     return startupFailure(std::string("cannot open display: ") + (display ? display : "(DISPLAY not set)"));
   }
+  // The windows' class is the identifier too (GTK's start would capitalise it), as the
+  // desktop entry's StartupWMClass names it.
+  gdk_set_program_class(std::string(product::identifier).c_str());
 
   if (GdkPixbuf* icon = makeDefaultIcon()) {
     gtk_window_set_default_icon(icon);
@@ -182,7 +167,7 @@ int runDesktop(ShellObserver* observer, std::function<void(GtkShell&)> started) 
   GtkApplication* app = gtk_application_new(std::string(product::identifier).c_str(), G_APPLICATION_NON_UNIQUE);
   GtkShell shell(app, host::embeddedFiles, observer);
   shell.registerPageScheme();  // once, on the default context, before any view
-  Run run{&shell, std::move(started)};
+  Run run{&shell, std::move(started), openFile};
 
   g_signal_connect(app, "startup", G_CALLBACK(+[](GApplication* a, gpointer) { installStandardMenu(GTK_APPLICATION(a)); }),
                    nullptr);
@@ -196,6 +181,7 @@ int runDesktop(ShellObserver* observer, std::function<void(GtkShell&)> started) 
                        g_application_quit(a);
                        return;
                      }
+                     if (!r->openFile.empty()) r->shell->openWhenLoaded("main", r->openFile);
                      host::fitMainWindow(*r->shell);
                      if (r->started) r->started(*r->shell);
                    }),

@@ -235,6 +235,8 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
 void GtkShell::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* w = static_cast<Window*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) w->shell->bridge_.pageReset(w->label);
+  if (event == WEBKIT_LOAD_FINISHED && isEmbeddedPage(webkit_web_view_get_uri(view)))
+    w->shell->deliverOpenedFile(w->label);
   if (event == WEBKIT_LOAD_FINISHED && w->shell->observer_) {
     const char* uri = webkit_web_view_get_uri(view);
     w->shell->observer_->loadFinished(w->label, uri ? uri : "");

@@ -69,6 +69,10 @@ class GtkShell : public host::ShellBackend {
   // gtk_drop.cpp). Only the dropped paths are read.
   void deliverDroppedFiles(const std::string& label, const std::vector<std::string>& paths, double x, double y);
 
+  // Hands the file at `path` to the page of the window `label` once its embedded page has
+  // loaded, as the file the program was started with (see gtk_open.cpp).
+  void openWhenLoaded(const std::string& label, const std::string& path);
+
  private:
   struct Window {
     GtkShell* shell = nullptr;
@@ -85,6 +89,7 @@ class GtkShell : public host::ShellBackend {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer window);
   static void onDestroy(GtkWidget*, gpointer window);
   void installDropCapture(Window& w);
+  void deliverOpenedFile(const std::string& label);
   static gboolean onDragDrop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer window);
   static void onDragDataReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint time,
                                  gpointer window);
@@ -97,6 +102,7 @@ class GtkShell : public host::ShellBackend {
   host::Bridge bridge_;
   WebKitSettings* settings_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>> windows_;
+  std::map<std::string, std::string> pendingOpen_;  // window label → file to hand over
 };
 
 }  // namespace velmora::gtk

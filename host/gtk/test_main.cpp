@@ -18,6 +18,7 @@
 #include <iostream>
 
 #include "app.hpp"
+#include "command_line.hpp"
 
 namespace {
 
@@ -144,12 +145,15 @@ gboolean onInput(GIOChannel* channel, GIOCondition condition, gpointer) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The shipped program's command line (a file to import at start, --help, --version).
+  const velmora::gtk::CommandLine line = velmora::gtk::parseCommandLine(argc, argv);
+  if (line.exitStatus) return *line.exitStatus;
   Observer observer;
   return velmora::gtk::runDesktop(&observer, [](GtkShell& s) {
     shell = &s;
     GIOChannel* in = g_io_channel_unix_new(0);
     g_io_add_watch(in, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onInput, nullptr);
     say({{"event", "started"}, {"monotonic", g_get_monotonic_time()}});
-  });
+  }, line.file);
 }

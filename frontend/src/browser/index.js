@@ -38,6 +38,8 @@ export const browser = Object.freeze({
   setWindowTitle: () => Promise.resolve(),
   windowLabels: () => unavailable('the window list'),
   saveDialog: () => unavailable('the save dialog'),
+  // A page is never started with a file.
+  onOpenedFile: () => {},
   downloadBytes,
   /** A BroadcastChannel of that name, or null where the browser has none. */
   openChannel: (name) => (typeof BroadcastChannel === 'function' ? new BroadcastChannel(name) : null),

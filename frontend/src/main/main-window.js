@@ -112,6 +112,7 @@ export async function startMainWindow() {
   window.addEventListener('resize', () => fitPreview());
   bindWindowEvents(byId('app'));
   renderMainWindow();
+  platform.onOpenedFile(importOpenedFile);
 }
 
 // ── Rendering ──
@@ -264,6 +265,28 @@ export async function importFile(chosen) {
   refreshView();
 }
 
+/**
+ * The file the desktop program was started with: imported as a chosen one. A file the
+ * shell could not read (`error`: missing, a folder, no permission) is reported as a
+ * chosen file whose reading failed.
+ */
+export function importOpenedFile(file, error) {
+  if (error == null) return importFile(file);
+  importSerial += 1;
+  readFailure = `${file.name}: ${error}`;
+  Object.assign(state, {
+    file: null,
+    buffer: null,
+    data: null,
+    edited: false,
+    issues: [t('处理失败：{error}', { error: readFailure })],
+    runtimeError: '',
+    settingsError: '',
+  });
+  refreshView();
+  return undefined;
+}
+
 export function removeFile() {
   importSerial += 1;
   readFailure = null;
@@ -312,6 +335,9 @@ export async function changeLanguage(code) {
     const failure = preCheckFailure(state.file);
     if (failure) state.issues = [t(failure)];
     else if (readFailure !== null) state.issues = [t('处理失败：{error}', { error: readFailure })];
+  } else if (readFailure !== null) {
+    // A file the program was started with that could not be read (importOpenedFile).
+    state.issues = [t('处理失败：{error}', { error: readFailure })];
   }
   renderMainWindow();
   if (!sameRecord(state.draftSettings, state.settings)) byId('settingsNotice').textContent = t('有未应用的修改');

@@ -12,6 +12,9 @@ export const currentLabel = hub ? hub.label : null;
 let nextId = 1;
 const pending = new Map(); // request id → { resolve, reject, onValue }
 const listeners = new Map(); // listener id → handler
+// Declared before the channel connects below: it hands over queued host messages at once.
+const openedFiles = []; // files the program was started with, until a handler takes them
+let openedFilesHandler = null;
 
 function receive(message) {
   if (message.kind === 'reply') {
@@ -38,6 +41,9 @@ function receive(message) {
     }
   } else if (message.kind === 'drop') {
     deliverDrop(message);
+  } else if (message.kind === 'open') {
+    for (const f of message.files) openedFiles.push(openedFile(f));
+    handOpenedFiles();
   }
 }
 
@@ -150,20 +156,42 @@ function fromBase64(text) {
   return bytes;
 }
 
+// Files the program was started with (velmora-desktop FILE). The shell reads the named
+// file and sends it like a dropped one once the page has loaded; a file it could not read
+// (missing, a folder, no permission) comes with an error text instead of contents. They
+// wait here until the window's logic takes them.
+function openedFile(f) {
+  if (f.error != null) return { file: new File([], f.name), error: String(f.error) };
+  return { file: droppedFile(f), error: null };
+}
+
+function handOpenedFiles() {
+  if (!openedFilesHandler) return;
+  for (const { file, error } of openedFiles.splice(0)) openedFilesHandler(file, error);
+}
+
+/** Registers `handler(file, error)` for files the program was started with; earlier ones are handed over at once. */
+export function onOpenedFile(handler) {
+  openedFilesHandler = handler;
+  handOpenedFiles();
+}
+
+function droppedFile(f) {
+  const file = new File(f.data == null ? [] : [fromBase64(f.data)], f.name, {
+    type: f.type,
+    lastModified: f.lastModified,
+  });
+  // Too large to hand over: the page sees its real size and refuses it by that.
+  if (f.data == null) Object.defineProperty(file, 'size', { value: f.size });
+  return file;
+}
+
 // Files the user dragged onto the window from another program. The shell captures such
 // drops (the web view would hand the page no File objects) and sends the dropped files'
 // names and contents; here they become File objects in a drop event at the drop point,
 // so the page's ordinary drop handlers take them as from any browser.
 function deliverDrop(message) {
-  const files = message.files.map((f) => {
-    const file = new File(f.data == null ? [] : [fromBase64(f.data)], f.name, {
-      type: f.type,
-      lastModified: f.lastModified,
-    });
-    // Too large to hand over: the page sees its real size and refuses it by that.
-    if (f.data == null) Object.defineProperty(file, 'size', { value: f.size });
-    return file;
-  });
+  const files = message.files.map(droppedFile);
   const transfer = new DataTransfer();
   for (const file of files) transfer.items.add(file);
   const target = document.elementFromPoint(message.x, message.y) ?? document.body;

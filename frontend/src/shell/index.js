@@ -12,7 +12,8 @@
 //   setWindowTitle(title)             → Promise
 //   windowLabels()                    → Promise<[label]>, the windows open now
 //   saveDialog({ defaultPath, filters: [{ name, extensions }] }) → Promise<path | null>
-import { currentLabel, inShell, invoke } from './core.js';
+//   onOpenedFile(handler)             handler(file, error) for the file the program was started with
+import { currentLabel, inShell, invoke, onOpenedFile } from './core.js';
 import { emit, emitTo, listen } from './event.js';
 import { setTitle, windowLabels } from './window.js';
 import { createWindow } from './webview.js';
@@ -30,6 +31,7 @@ export const shell = Object.freeze({
   setWindowTitle: setTitle,
   windowLabels,
   saveDialog: save,
+  onOpenedFile,
 });
 
 export default shell;
