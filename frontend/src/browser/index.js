@@ -36,6 +36,7 @@ export const browser = Object.freeze({
   createWindow: () => unavailable('native windows'),
   // A plain page has no native title of its own beyond the document's.
   setWindowTitle: () => Promise.resolve(),
+  windowLabels: () => unavailable('the window list'),
   saveDialog: () => unavailable('the save dialog'),
   downloadBytes,
   /** A BroadcastChannel of that name, or null where the browser has none. */

@@ -10,10 +10,11 @@
 //   listen(event, handler, {target})  → Promise<unlisten()>; handler({ event, payload, target })
 //   createWindow({ label, url, title, width, height, resizable, center }) → Promise
 //   setWindowTitle(title)             → Promise
+//   windowLabels()                    → Promise<[label]>, the windows open now
 //   saveDialog({ defaultPath, filters: [{ name, extensions }] }) → Promise<path | null>
 import { currentLabel, inShell, invoke } from './core.js';
 import { emit, emitTo, listen } from './event.js';
-import { setTitle } from './window.js';
+import { setTitle, windowLabels } from './window.js';
 import { createWindow } from './webview.js';
 import { save } from './dialog.js';
 
@@ -27,6 +28,7 @@ export const shell = Object.freeze({
   listen,
   createWindow,
   setWindowTitle: setTitle,
+  windowLabels,
   saveDialog: save,
 });
 
