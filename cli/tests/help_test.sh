@@ -82,5 +82,28 @@ for c in template check export table build version help; do
 done
 [ -s "$tmp/racks.png" ] && [ -s "$tmp/racks.json" ] || fail "the examples wrote no racks.png or racks.json"
 
+# The bash completion offers the commands the help lists, each command's options as its
+# help names them, and the formats of the export command's usage line.
+completion=$2/packaging/velmora.bash-completion
+if [ -f /usr/share/bash-completion/bash_completion ] && [ -f "$completion" ]; then
+  complete_words() {  # complete_words WORD...: what the completion offers for the last word
+    bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
+      COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+      _velmora velmora; printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$completion" "$@"
+  }
+  "$bin" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z]*\) .*/\1/p' | sort >"$tmp/commands"
+  complete_words "$bin" "" | grep -v '^-' >"$tmp/offered"
+  cmp -s "$tmp/commands" "$tmp/offered" || fail "the completion offers $(echo $(cat "$tmp/offered")), the help lists $(echo $(cat "$tmp/commands"))"
+  for c in check export template table build; do
+    "$bin" "$c" --help | grep -oE '^  (-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+' | sort >"$tmp/options"
+    complete_words "$bin" "$c" "--" >"$tmp/offered"
+    cmp -s "$tmp/options" "$tmp/offered" || fail "the completion of $c offers $(echo $(cat "$tmp/offered")), its help names $(echo $(cat "$tmp/options"))"
+  done
+  formats=$("$bin" export --help | head -1 | sed -E 's/.*--format ([^ ]*).*/\1/' | tr '|' '\n' | sort)
+  [ "$(complete_words "$bin" export --format "")" = "$formats" ] || fail "the completion of --format differs from $formats"
+else
+  echo "skip the completion checks: bash-completion is not installed"
+fi
+
 [ "$failures" = 0 ] && echo "help: all passed"
 exit $((failures > 0))

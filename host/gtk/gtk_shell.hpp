@@ -47,6 +47,10 @@ class GtkShell : public host::ShellBackend {
 
   // Registers the "app" scheme on the default web context; once, before any view.
   void registerPageScheme();
+  // Compiles the filter that keeps every page off the network (http, https, ws, wss and
+  // file loads are blocked; the pages load only from the "app" scheme); once, before any
+  // view. The error text when it cannot be compiled.
+  std::optional<std::string> compileNetworkFilter();
 
   // ShellBackend
   std::optional<std::string> createWindow(const host::WindowOptions& options) override;
@@ -101,6 +105,7 @@ class GtkShell : public host::ShellBackend {
   host::CommandRegistry commands_;
   host::Bridge bridge_;
   WebKitSettings* settings_ = nullptr;
+  WebKitUserContentFilter* networkFilter_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>> windows_;
   std::map<std::string, std::string> pendingOpen_;  // window label → file to hand over
 };
