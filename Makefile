@@ -1,9 +1,5 @@
 # The two commands of a fresh machine: `make run` and `make test`.
-<<<<<<< HEAD
-.PHONY: run run-desktop test deps native wasm pages browser bench package
-=======
-.PHONY: run run-desktop test deps native wasm pages browser bench soak
->>>>>>> main
+.PHONY: run run-desktop test deps native wasm pages browser bench soak package
 
 # The desktop program: pages built and embedded, then started.
 run:
@@ -33,15 +29,13 @@ browser:
 bench:
 	bench/run.sh
 
-<<<<<<< HEAD
-# The Debian package build/package/velmora_<version>_<arch>.deb.
-package:
-	scripts/package-deb.sh
-=======
 # The long soak of the desktop program (50 saves of 5 MB, 20 imports of 10,000 rows); the
 # pages must have been built (make pages) so that the program embeds them.
 soak:
 	cmake --preset native && cmake --build --preset native -j2 --target velmora-desktop-test velmora
 	/usr/bin/python3 host/tests/e2e/soak.py --program build/native/host/velmora-desktop-test \
 	  --cli build/native/cli/velmora --work build/native/host/soak --rounds 10
->>>>>>> main
+
+# The Debian package build/package/velmora_<version>_<arch>.deb.
+package:
+	scripts/package-deb.sh
