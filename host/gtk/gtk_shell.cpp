@@ -178,7 +178,10 @@ void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     }
     // One byte over the largest export is enough for any size check to refuse it. A
     // refused upload makes the page send its bytes beside the message instead.
-    auto body = readBody(webkit_uri_scheme_request_get_http_body(request), host::kMaxExportSize + 1);
+    // The stream is ours (it holds the whole body: not releasing it kept every upload).
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    auto body = readBody(stream, host::kMaxExportSize + 1);
+    if (stream) g_object_unref(stream);
     if (!body) {
       finishEmpty(request, 500, "Internal Server Error");
     } else if (!self->bridge_.storeUpload(label, token, std::move(*body))) {
