@@ -29,12 +29,12 @@ const CommandHelp commandHelps[] = {
      "  1  the list has issues, or the file cannot be read\n"
      WRONG_COMMAND_LINE,
      "velmora check racks.xlsx --lang en --max-u 48"},
-    {"export", "write the rack diagram as an Excel workbook, a Word document, a PNG, SVG or PDF",
+    {"export", "write the rack diagram as an Excel workbook, a Word document, a PNG or SVG image or a PDF",
      "Reads and validates a device list and writes its rack diagram to exactly OUT: an Excel\n"
      "drawing workbook (xlsx: a diagram sheet and a details sheet), a Word document with one\n"
-     "rack per A4 page (docx), a PNG image (png), the whole diagram as SVG (svg), or a PDF\n"
-     "with one rack per page for printing (pdf). An invalid list prints its issues and writes\n"
-     "nothing.\n"
+     "rack per A4 page (docx), a PNG image (png), an SVG image of any size (svg), or a PDF\n"
+     "with one rack per page for printing (pdf). An invalid list prints its issues and\n"
+     "writes nothing.\n"
      "\n"
      "Options:\n"
      "  --format F            the file's format: xlsx, docx, png, svg or pdf\n"
@@ -42,7 +42,7 @@ const CommandHelp commandHelps[] = {
      "  --lang L              language of titles, headings and messages: zh-CN, zh-TW or en\n"
      "  --settings FILE.json  a stored settings record: capacity, racks per row, colours,\n"
      "                        custom types, description placement, rack statistics\n"
-     "  --paper P             the PDF's paper: a4 (default) or letter; pdf only\n"
+     "  --paper P             the PDF's paper: a4 (the default, portrait) or letter\n"
      "  -h, --help            print this help and exit\n"
      "\n"
      "Exit status:\n"

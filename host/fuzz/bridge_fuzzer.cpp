@@ -28,14 +28,17 @@ class NoOpener : public host::Opener {
   std::optional<std::string> open(const std::string&) override { return std::nullopt; }
 };
 
+// Made once and never destroyed: the exit handler that removes the folder runs after the
+// static objects are gone.
 const std::string& scratch() {
-  static const std::string dir = [] {
+  static const std::string* dir = [] {
     const auto d = std::filesystem::temp_directory_path() / ("velmora-bridge-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
+    auto* path = new std::string(d.string());
     std::atexit([] { std::filesystem::remove_all(scratch()); });
-    return d.string();
+    return path;
   }();
-  return dir;
+  return *dir;
 }
 
 // save_export as the program registers it, except that the path is confined to the

@@ -76,6 +76,8 @@ GtkShell::~GtkShell() {
   }
   g_clear_object(&settings_);
   if (networkFilter_) webkit_user_content_filter_unref(networkFilter_);
+  g_clear_object(&lastPrintSettings_);
+  g_clear_object(&lastPageSetup_);
 }
 
 std::optional<std::string> GtkShell::compileNetworkFilter() {
@@ -178,7 +180,10 @@ void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     }
     // One byte over the largest export is enough for any size check to refuse it. A
     // refused upload makes the page send its bytes beside the message instead.
-    auto body = readBody(webkit_uri_scheme_request_get_http_body(request), host::kMaxExportSize + 1);
+    // The stream is ours (it holds the whole body: not releasing it kept every upload).
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    auto body = readBody(stream, host::kMaxExportSize + 1);
+    if (stream) g_object_unref(stream);
     if (!body) {
       finishEmpty(request, 500, "Internal Server Error");
     } else if (!self->bridge_.storeUpload(label, token, std::move(*body))) {
@@ -507,6 +512,72 @@ void GtkShell::showSaveDialog(const std::string& label, const host::SaveDialogOp
                    }),
                    callback);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void GtkShell::printWindow(const std::string& label, std::function<void(host::PrintOutcome)> done) {
+  using Kind = host::PrintOutcome::Kind;
+  WebKitWebView* v = view(label);
+  if (!v) {
+    done({Kind::failed, "the window is gone"});
+    return;
+  }
+  struct Job {
+    std::function<void(host::PrintOutcome)> done;
+    std::optional<std::string> error;
+  };
+  WebKitPrintOperation* operation = webkit_print_operation_new(v);
+  auto* job = new Job{std::move(done), std::nullopt};
+  // "failed" comes before "finished"; the outcome is told once, at "finished".
+  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                     static_cast<Job*>(data)->error = error ? error->message : "printing failed";
+                   }),
+                   job);
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer data) {
+                     auto* finished = static_cast<Job*>(data);
+                     if (finished->error) finished->done({Kind::failed, *finished->error});
+                     else finished->done({Kind::printed, ""});
+                     delete finished;
+                     g_object_unref(op);
+                   }),
+                   job);
+  if (!printToFileForTests_.empty()) {
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gchar* uri = g_filename_to_uri(printToFileForTests_.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    GtkPageSetup* setup = gtk_page_setup_new();
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size_and_default_margins(setup, a4);
+    gtk_paper_size_free(a4);
+    webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_set_page_setup(operation, setup);
+    g_object_unref(settings);
+    g_object_unref(setup);
+    webkit_print_operation_print(operation);
+    return;
+  }
+  if (lastPrintSettings_) webkit_print_operation_set_print_settings(operation, lastPrintSettings_);
+  if (lastPageSetup_) webkit_print_operation_set_page_setup(operation, lastPageSetup_);
+  // Returns when the dialog closes; printing then goes on until "finished" (which may
+  // come early, so the operation is held until its choices are kept).
+  g_object_ref(operation);
+  if (webkit_print_operation_run_dialog(operation, window(label)) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    g_signal_handlers_disconnect_by_data(operation, job);
+    job->done({Kind::cancelled, ""});
+    delete job;
+    g_object_unref(operation);
+    g_object_unref(operation);
+    return;
+  }
+  g_clear_object(&lastPrintSettings_);
+  g_clear_object(&lastPageSetup_);
+  if (GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation))
+    lastPrintSettings_ = GTK_PRINT_SETTINGS(g_object_ref(chosen));
+  if (GtkPageSetup* chosen = webkit_print_operation_get_page_setup(operation))
+    lastPageSetup_ = GTK_PAGE_SETUP(g_object_ref(chosen));
+  g_object_unref(operation);
 }
 
 void GtkShell::runScript(const std::string& label, const std::string& script) {

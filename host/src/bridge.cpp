@@ -388,7 +388,7 @@ void Bridge::handleMessage(const Caller& caller, std::string_view text, const js
   } catch (const ArgumentError& e) {
     result = CommandResult::failure(e.what());
   }
-  if (op == "dialog.save" && result.ok) return;  // answered when the dialog closes
+  if ((op == "dialog.save" || op == "window.print") && result.ok) return;  // answered when the dialog closes
   reply(caller.label, id, result);
 }
 
@@ -493,6 +493,14 @@ CommandResult Bridge::runOperation(const Caller& caller, std::string_view op, co
         path = std::move(shown);
       }
       reply(label, id, CommandResult::success(path ? json(*path) : json(nullptr)));
+    });
+    return CommandResult::success();
+  }
+  if (op == "window.print") {
+    const std::string label = caller.label;
+    shell_.printWindow(label, [this, label, id](const PrintOutcome& outcome) {
+      if (outcome.kind == PrintOutcome::Kind::failed) reply(label, id, CommandResult::failure(outcome.error));
+      else reply(label, id, CommandResult::success(outcome.kind == PrintOutcome::Kind::printed ? "printed" : "cancelled"));
     });
     return CommandResult::success();
   }

@@ -415,4 +415,22 @@ TEST_F(BridgeTest, ChosenPathThatIsNotUtf8ReachesSaveExportUnchanged) {
   EXPECT_EQ(fs::file_size(chosen), 8u);
 }
 
+TEST_F(BridgeTest, PrintAnswersWithTheOutcomeOfThePrintDialog) {
+  using Kind = velmora::host::PrintOutcome::Kind;
+  const struct {
+    velmora::host::PrintOutcome outcome;
+    json reply;
+  } cases[] = {
+      {{Kind::printed, ""}, {{"ok", true}, {"value", "printed"}}},
+      {{Kind::cancelled, ""}, {{"ok", true}, {"value", "cancelled"}}},
+      {{Kind::failed, "Printer offline"}, {{"ok", false}, {"error", "Printer offline"}}},
+  };
+  for (const auto& c : cases) {
+    shell.nextPrintOutcome = c.outcome;
+    const json answer = call("main", {{"op", "window.print"}, {"args", json::object()}});
+    for (const auto& [key, value] : c.reply.items()) EXPECT_EQ(answer[key], value) << key;
+  }
+  EXPECT_EQ(shell.printed, (std::vector<std::string>{"main", "main", "main"}));
+}
+
 }  // namespace
