@@ -132,8 +132,16 @@ class CairoSurface final : public exports::DrawingSurface {
       pango_layout_set_font_description(layout_, it->second);
       current_ = it->second;
     }
+    // A text is measured, then drawn: the second call finds it laid out already.
+    if (it->second == lastFont_ && text == lastText_) {
+      logical = lastLogical_;
+      return;
+    }
     pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
     pango_layout_get_extents(layout_, nullptr, &logical);
+    lastFont_ = it->second;
+    lastText_.assign(text);
+    lastLogical_ = logical;
   }
 
   cairo_surface_t* surface_;
@@ -142,6 +150,9 @@ class CairoSurface final : public exports::DrawingSurface {
   std::string families_ = pangoFamilies(exports::drawingFontFamilies);
   std::map<std::pair<double, bool>, PangoFontDescription*> fonts_;
   const PangoFontDescription* current_ = nullptr;
+  const PangoFontDescription* lastFont_ = nullptr;
+  std::string lastText_;
+  PangoRectangle lastLogical_{};
 };
 
 }  // namespace

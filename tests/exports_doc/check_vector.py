@@ -154,8 +154,9 @@ class CliVector(unittest.TestCase):
                     emb, sub = row.split()[-5], row.split()[-4]
                     self.assertEqual((emb, sub), ("yes", "yes"), row)
                 # One rack per page: page 8 holds Rack 8 and not Rack 1.
-                text = subprocess.run(["pdftotext", "-layout", out, "-"], capture_output=True, text=True,
-                                      check=True).stdout
+                read = subprocess.run(["pdftotext", "-layout", out, "-"], capture_output=True, text=True, check=True)
+                self.assertEqual(read.stderr, "")  # poppler reads it without complaint
+                text = read.stdout
                 # pdftotext gives runs of spaces back as one space.
                 flat = re.sub(" +", " ", text)
                 for expected in texts:
