@@ -11,11 +11,26 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build/fuzz"
 fixtures="$here/core/tests/data/ooxml"
 
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_FUZZ=ON -DVELMORA_HOST=OFF \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
-cmake --build "$build" -j2 --target ooxml_reader_fuzzer ooxml_sheet_fuzzer >/dev/null
+# The sanitizer build is kept between runs: it is configured and built again only when
+# what it is made of changed (the core's sources and build files, this script, the
+# compiler), so a `make test` on an unchanged core goes straight to fuzzing.
+fuzzers=("$build/core/fuzz/ooxml_reader_fuzzer" "$build/core/fuzz/ooxml_sheet_fuzzer")
+inputs=$( (cat "$0"; clang++ --version
+  find "$here/core" "$here/cmake" "$here/CMakeLists.txt" -type f \
+    \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.c' -o -name 'CMakeLists.txt' -o -name '*.cmake' \) \
+    -not -path '*/tests/data/*' -print0 | sort -z | xargs -0 sha256sum) | sha256sum | cut -d' ' -f1)
+stamp="$build/sanitizer-build.inputs"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$inputs" ] && [ -x "${fuzzers[0]}" ] && [ -x "${fuzzers[1]}" ]; then
+  echo "fuzz: sanitizer build unchanged, reused"
+else
+  rm -f "$stamp"
+  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMORA_FUZZ=ON -DVELMORA_HOST=OFF \
+    -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
+  cmake --build "$build" -j2 --target ooxml_reader_fuzzer ooxml_sheet_fuzzer >/dev/null
+  echo "$inputs" > "$stamp"
+fi
 
 # Seeds: the fixture packages as they are, and their sheet / shared strings / styles
 # parts joined by NUL bytes for the XML target.

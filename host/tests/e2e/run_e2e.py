@@ -199,6 +199,18 @@ def main():
         finally:
             small.close()
 
+        # On a tiny screen the page gets its minimum of 320 x 280, menu bar or not.
+        tiny = Display(work, "360x300x24")
+        try:
+            fitted = App(args.program, dict(env, DISPLAY=tiny.name), work)
+            fitted.wait_event("load", "main")
+            time.sleep(0.5)
+            inner = fitted.eval("main", "return [window.innerWidth, window.innerHeight];")
+            check(inner == [320, 280], "on 360 x 300 the main page measures 320 x 280: %s" % inner)
+            fitted.stop()
+        finally:
+            tiny.close()
+
         app = App(args.program, env, work)
         app.wait_event("window", "main")
         load = app.wait_event("load", "main")
