@@ -46,6 +46,11 @@ class CairoSurface final : public exports::DrawingSurface {
  public:
   CairoSurface(cairo_surface_t* surface, double scale) : surface_(surface), cr_(cairo_create(surface)) {
     cairo_scale(cr_, scale, scale);
+    setUpLayout();
+  }
+  // Draws on a context owned by someone else (a page of a PDF), in its current transformation.
+  explicit CairoSurface(cairo_t* cr) : surface_(nullptr), cr_(cairo_reference(cr)) { setUpLayout(); }
+  void setUpLayout() {
     layout_ = pango_cairo_create_layout(cr_);
     // Glyph positions and widths at layout precision, not snapped to device pixels.
     cairo_font_options_t* options = cairo_font_options_create();
@@ -59,7 +64,7 @@ class CairoSurface final : public exports::DrawingSurface {
     for (auto& [key, entry] : fonts_) pango_font_description_free(entry.desc);
     g_object_unref(layout_);
     cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
+    if (surface_) cairo_surface_destroy(surface_);
   }
   CairoSurface(const CairoSurface&) = delete;
   CairoSurface& operator=(const CairoSurface&) = delete;
@@ -109,6 +114,7 @@ class CairoSurface final : public exports::DrawingSurface {
 
   std::vector<std::uint8_t> encodePng() override {
     std::vector<std::uint8_t> out;
+    if (!surface_) return out;
     cairo_surface_flush(surface_);
     if (cairo_surface_write_to_png_stream(surface_, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
     return out;
@@ -145,11 +151,19 @@ class CairoSurface final : public exports::DrawingSurface {
       pango_layout_set_font_description(layout_, it->second.desc);
       current_ = it->second.desc;
     }
+    // A text is measured, then drawn: the second call finds it laid out already.
+    if (it->second.desc == lastFont_ && text == lastText_) {
+      logical = lastLogical_;
+      return it->second;
+    }
     line_.assign(text);
     for (char& c : line_)
       if (c == '\t' || c == '\n' || c == '\f' || c == '\r') c = ' ';
     pango_layout_set_text(layout_, line_.data(), static_cast<int>(line_.size()));
     pango_layout_get_extents(layout_, nullptr, &logical);
+    lastFont_ = it->second.desc;
+    lastText_.assign(text);
+    lastLogical_ = logical;
     return it->second;
   }
 
@@ -160,6 +174,9 @@ class CairoSurface final : public exports::DrawingSurface {
   std::map<std::pair<double, bool>, FontEntry> fonts_;
   std::string line_;
   const PangoFontDescription* current_ = nullptr;
+  const PangoFontDescription* lastFont_ = nullptr;
+  std::string lastText_;
+  PangoRectangle lastLogical_{};
 };
 
 }  // namespace
@@ -173,6 +190,16 @@ std::unique_ptr<exports::DrawingSurface> createCairoSurface(int pixelWidth, int 
   auto result = std::make_unique<CairoSurface>(surface, scale);
   if (!result->ok()) return nullptr;
   return result;
+}
+
+std::unique_ptr<exports::DrawingSurface> createCairoContextSurface(cairo_t* cr) {
+  return std::make_unique<CairoSurface>(cr);
+}
+
+exports::TextMeasurer cairoTextMeasurer() {
+  std::shared_ptr<exports::DrawingSurface> surface = createCairoSurface(1, 1, 1);
+  if (!surface) return nullptr;
+  return [surface](std::string_view text, const exports::Font& font) { return surface->measureText(text, font); };
 }
 
 }  // namespace velmora::cli

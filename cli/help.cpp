@@ -29,18 +29,20 @@ const CommandHelp commandHelps[] = {
      "  1  the list has issues, or the file cannot be read\n"
      WRONG_COMMAND_LINE,
      "velmora check racks.xlsx --lang en --max-u 48"},
-    {"export", "write the rack diagram as an Excel workbook, a Word document or a PNG image",
+    {"export", "write the rack diagram as an Excel workbook, a Word document, a PNG or SVG image or a PDF",
      "Reads and validates a device list and writes its rack diagram to exactly OUT: an Excel\n"
      "drawing workbook (xlsx: a diagram sheet and a details sheet), a Word document with one\n"
-     "rack per A4 page (docx), or a PNG image (png). An invalid list prints its issues and\n"
+     "rack per A4 page (docx), a PNG image (png), an SVG image of any size (svg), or a PDF\n"
+     "with one rack per page for printing (pdf). An invalid list prints its issues and\n"
      "writes nothing.\n"
      "\n"
      "Options:\n"
-     "  --format F            the file's format: xlsx, docx or png\n"
+     "  --format F            the file's format: xlsx, docx, png, svg or pdf\n"
      "  -o, --output OUT      the file to write (created, or replaced when it exists)\n"
      "  --lang L              language of titles, headings and messages: zh-CN, zh-TW or en\n"
      "  --settings FILE.json  a stored settings record: capacity, racks per row, colours,\n"
      "                        custom types, description placement, rack statistics\n"
+     "  --paper P             the PDF's paper: a4 (the default, portrait) or letter\n"
      "  -h, --help            print this help and exit\n"
      "\n"
      "Exit status:\n"

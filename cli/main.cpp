@@ -27,7 +27,7 @@ int exportCommand(int argc, char** argv) { return velmora::cli::runExport(argc -
 
 const Command commands[] = {
     {"check", checkCommand, "FILE [--lang L] [--settings FILE.json] [--max-u N] [--per-row N] [--json]"},
-    {"export", exportCommand, "FILE --format xlsx|docx|png -o OUT [--lang L] [--settings FILE.json]"},
+    {"export", exportCommand, "FILE --format xlsx|docx|png|svg|pdf -o OUT [--lang L] [--settings FILE.json] [--paper a4|letter]"},
     {"template", velmora::cli::templateCommand, "--lang zh-CN|zh-TW|en -o OUT"},
     {"table", velmora::cli::tableCommand, "FILE [--lang L]"},
     {"build", velmora::cli::buildCommand, "TABLE.json -o OUT [--lang L] [--settings FILE.json]"},

@@ -7,6 +7,7 @@ import * as views from './views.js';
 import { downloadLinks, downloadTemplateFile, exportDiagram, openDownloadLink } from './exports.js';
 import { announceLanguage, openEditorWindow, openPreviewWindow, startWindowMessaging } from './windows.js';
 import { errorText, isInputError, issuesOf as issueList, makeUuid, scaleToViewport } from '../page-common.js';
+import { printDiagram, startPrintLayout } from './print.js';
 
 const maxFileBytes = 20 * 1024 * 1024;
 const newCustomTypeColor = '#6C86BF';
@@ -111,6 +112,7 @@ export async function startMainWindow() {
   startWindowMessaging(ctx);
   window.addEventListener('resize', () => fitPreview());
   bindWindowEvents(byId('app'));
+  startPrintLayout(state);
   renderMainWindow();
 }
 
@@ -160,7 +162,7 @@ export function setBusy(flag) {
     if (control) control.disabled = flag;
   }
   const exportBlocked = flag || !state.data || state.issues.length > 0;
-  for (const button of document.querySelectorAll('.export-button')) button.disabled = exportBlocked;
+  for (const button of document.querySelectorAll('.export-button, #printDiagram')) button.disabled = exportBlocked;
 }
 
 // ── Preview fitting ──
@@ -460,6 +462,7 @@ function bindWindowEvents(app) {
     if (target.closest('#editFile')) return openEditorWindow(ctx, false);
     if (target.closest('#removeFile')) return removeFile();
     if (target.closest('#downloadTemplate')) return downloadTemplateFile(ctx);
+    if (target.closest('#printDiagram')) return printDiagram(ctx);
     const exportButton = target.closest('.export-button');
     if (exportButton) return exportDiagram(ctx, exportButton.dataset.format);
     if (target.closest('#previewViewport')) return openPreviewWindow(ctx);

@@ -152,7 +152,7 @@ function generatorPage(state) {
   </section>
   <section class="export-panel">
     <div class="export-text"><span>${icon('download', 21)}</span><div><strong>${t('导出机柜图')}</strong><small>${t('选择需要的文件格式并保存')}</small></div></div>
-    <div class="export-actions">${exportButton('xlsx', 'Excel 图纸')}${exportButton('docx', 'Word 逐柜打印')}${exportButton('png', 'PNG 图片')}</div>
+    <div class="export-actions">${exportButton('xlsx', 'Excel 图纸')}${exportButton('docx', 'Word 逐柜打印')}${exportButton('png', 'PNG 图片')}<button type="button" id="printDiagram" class="print-button"${exportDisabled ? ' disabled' : ''}><span>${t('打印')}</span><small>${t('每柜一页')}</small></button></div>
   </section>
 </section>`;
 }

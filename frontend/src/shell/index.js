@@ -12,11 +12,13 @@
 //   setWindowTitle(title)             → Promise
 //   windowLabels()                    → Promise<[label]>, the windows open now
 //   saveDialog({ defaultPath, filters: [{ name, extensions }] }) → Promise<path | null>
+//   print()                           → Promise<"printed" | "cancelled" | "opened">: the
+//                                       platform's print dialog for this window's page
 import { currentLabel, inShell, invoke } from './core.js';
 import { emit, emitTo, listen } from './event.js';
 import { setTitle, windowLabels } from './window.js';
 import { createWindow } from './webview.js';
-import { save } from './dialog.js';
+import { save, print } from './dialog.js';
 
 export const shell = Object.freeze({
   kind: 'desktop',
@@ -30,6 +32,7 @@ export const shell = Object.freeze({
   setWindowTitle: setTitle,
   windowLabels,
   saveDialog: save,
+  print,
 });
 
 export default shell;

@@ -3,7 +3,7 @@ Xvfb display, a fresh home folder under the test's work folder, and an environme
 which no helper daemon outlives the test and nothing is written into the real $HOME
 (no session bus, in-memory GSettings, XDG folders under the test's home, X11 only).
 
-Used by host/tests/e2e/run_e2e.py, tests/e2e/windows_desktop.py and
+Used by host/tests/e2e/run_e2e.py and soak.py, tests/e2e/windows_desktop.py and
 tests/shell/main_window_shell.py.
 """
 import os
