@@ -61,7 +61,7 @@ class CairoSurface final : public exports::DrawingSurface {
     pango_layout_context_changed(layout_);
   }
   ~CairoSurface() override {
-    for (auto& [key, desc] : fonts_) pango_font_description_free(desc);
+    for (auto& [key, entry] : fonts_) pango_font_description_free(entry.desc);
     g_object_unref(layout_);
     cairo_destroy(cr_);
     if (surface_) cairo_surface_destroy(surface_);
@@ -87,16 +87,19 @@ class CairoSurface final : public exports::DrawingSurface {
   void fillText(std::string_view text, double x, double y, const exports::Font& font, exports::TextAlign align,
                 std::string_view color, std::optional<double> maxWidth) override {
     PangoRectangle logical;
-    layoutText(text, font, logical);
+    const FontEntry& entry = layoutText(text, font, logical);
     const double width = logical.width / double(PANGO_SCALE);
-    const double height = logical.height / double(PANGO_SCALE);
     const double squeeze = maxWidth && width > *maxWidth && width > 0 ? *maxWidth / width : 1.0;
     const double drawnWidth = width * squeeze;
     const double left = align == exports::TextAlign::center ? x - drawnWidth / 2 : x;
+    // Middle baseline as the page's canvas draws it: the em box (the font size, split
+    // between ascent and descent in the face's own proportion) is centred on y, not the
+    // line box, whose line gap and taller ascent would move the text.
+    const double baseline = y + (entry.emAscent - entry.emDescent) / 2;
+    const double layoutBaseline = pango_layout_get_baseline(layout_) / double(PANGO_SCALE);
     cairo_save(cr_);
     setColor(cr_, color);
-    // Middle baseline: the line box is centred on y.
-    cairo_translate(cr_, left, y - height / 2);
+    cairo_translate(cr_, left, baseline - layoutBaseline);
     cairo_scale(cr_, squeeze, 1);
     cairo_move_to(cr_, -logical.x / double(PANGO_SCALE), 0);
     pango_cairo_show_layout(cr_, layout_);
@@ -118,37 +121,58 @@ class CairoSurface final : public exports::DrawingSurface {
   }
 
  private:
-  void layoutText(std::string_view text, const exports::Font& font, PangoRectangle& logical) {
+  struct FontEntry {
+    PangoFontDescription* desc = nullptr;
+    double emAscent = 0;  // the part of the em box above the baseline
+    double emDescent = 0;
+  };
+
+  // Lays out one line as the canvas does: tab, line feed, form feed and carriage return
+  // count as spaces, so a text holding a line break is drawn and measured on one line.
+  const FontEntry& layoutText(std::string_view text, const exports::Font& font, PangoRectangle& logical) {
     const auto key = std::make_pair(font.size, font.bold);
     auto it = fonts_.find(key);
     if (it == fonts_.end()) {
-      PangoFontDescription* desc = pango_font_description_new();
-      pango_font_description_set_family(desc, families_.c_str());
-      pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-      pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
-      it = fonts_.emplace(key, desc).first;
+      FontEntry entry;
+      entry.desc = pango_font_description_new();
+      pango_font_description_set_family(entry.desc, families_.c_str());
+      pango_font_description_set_weight(entry.desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+      pango_font_description_set_absolute_size(entry.desc, font.size * PANGO_SCALE);
+      PangoFontMetrics* metrics = pango_context_get_metrics(pango_layout_get_context(layout_), entry.desc, nullptr);
+      const double ascent = metrics ? pango_font_metrics_get_ascent(metrics) : 0;
+      const double descent = metrics ? pango_font_metrics_get_descent(metrics) : 0;
+      if (metrics) pango_font_metrics_unref(metrics);
+      const double share = ascent + descent > 0 ? ascent / (ascent + descent) : 0.8;
+      entry.emAscent = font.size * share;
+      entry.emDescent = font.size - entry.emAscent;
+      it = fonts_.emplace(key, entry).first;
     }
-    if (it->second != current_) {
-      pango_layout_set_font_description(layout_, it->second);
-      current_ = it->second;
+    if (it->second.desc != current_) {
+      pango_layout_set_font_description(layout_, it->second.desc);
+      current_ = it->second.desc;
     }
     // A text is measured, then drawn: the second call finds it laid out already.
-    if (it->second == lastFont_ && text == lastText_) {
+    if (it->second.desc == lastFont_ && text == lastText_) {
       logical = lastLogical_;
-      return;
+      return it->second;
     }
-    pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+    line_.assign(text);
+    for (char& c : line_)
+      if (c == '\t' || c == '\n' || c == '\f' || c == '\r') c = ' ';
+    pango_layout_set_text(layout_, line_.data(), static_cast<int>(line_.size()));
     pango_layout_get_extents(layout_, nullptr, &logical);
-    lastFont_ = it->second;
+    lastFont_ = it->second.desc;
     lastText_.assign(text);
     lastLogical_ = logical;
+    return it->second;
   }
 
   cairo_surface_t* surface_;
   cairo_t* cr_;
   PangoLayout* layout_;
   std::string families_ = pangoFamilies(exports::drawingFontFamilies);
-  std::map<std::pair<double, bool>, PangoFontDescription*> fonts_;
+  std::map<std::pair<double, bool>, FontEntry> fonts_;
+  std::string line_;
   const PangoFontDescription* current_ = nullptr;
   const PangoFontDescription* lastFont_ = nullptr;
   std::string lastText_;

@@ -14,11 +14,28 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build/fuzz"
 fixtures="$here/core/tests/data/ooxml"
 
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_FUZZ=ON -DVELMORA_HOST=OFF \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
-cmake --build "$build" -j2 --target ooxml_reader_fuzzer ooxml_sheet_fuzzer devicelist_fuzzer bridge_fuzzer >/dev/null
+# The sanitizer build is kept between runs: it is configured and built again only when
+# what it is made of changed (the sources and build files of the core and the host, this
+# script, the compiler), so a `make test` on unchanged sources goes straight to fuzzing.
+programs=(core/fuzz/ooxml_reader_fuzzer core/fuzz/ooxml_sheet_fuzzer core/fuzz/devicelist_fuzzer host/fuzz/bridge_fuzzer)
+inputs=$( (cat "$0"; clang++ --version
+  find "$here/core" "$here/host" "$here/cmake" "$here/CMakeLists.txt" -type f \
+    \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.c' -o -name 'CMakeLists.txt' -o -name '*.cmake' \) \
+    -not -path '*/tests/data/*' -print0 | sort -z | xargs -0 sha256sum) | sha256sum | cut -d' ' -f1)
+stamp="$build/sanitizer-build.inputs"
+built=1
+for program in "${programs[@]}"; do [ -x "$build/$program" ] || built=0; done
+if [ "$built" = 1 ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$inputs" ]; then
+  echo "fuzz: sanitizer build unchanged, reused"
+else
+  rm -f "$stamp"
+  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMORA_FUZZ=ON -DVELMORA_HOST=OFF \
+    -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
+  cmake --build "$build" -j2 --target ooxml_reader_fuzzer ooxml_sheet_fuzzer devicelist_fuzzer bridge_fuzzer >/dev/null
+  echo "$inputs" > "$stamp"
+fi
 
 # Seeds: the fixture packages as they are, and their sheet / shared strings / styles
 # parts joined by NUL bytes for the XML target.

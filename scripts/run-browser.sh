@@ -3,10 +3,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-scripts/install-deps.sh
-emcmake cmake --preset wasm >/dev/null
-cmake --build --preset wasm -j2
-scripts/build-pages.sh
+scripts/prepare.sh pages
 port=${VELMORA_PORT:-5173}
 echo "Velmora (browser edition): http://127.0.0.1:$port/"
 exec npx vite preview --config frontend/vite.config.js --host 127.0.0.1 --port "$port" --strictPort

@@ -8,6 +8,7 @@
 
 #include "velmora/device_table.hpp"
 #include "velmora/devicelist.hpp"
+#include "velmora/i18n.hpp"
 
 using namespace velmora;
 using namespace velmora::ooxml;
@@ -104,6 +105,24 @@ TEST(DeviceTable, ReadRefusals) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(issuesOf([&] { readDeviceTable(c.bytes, "en"); }), std::vector<std::string>{c.issue}) << c.issue;
+}
+
+// The editor and the import refuse an unreadable file with the same one message,
+// whatever the reader's reason.
+TEST(DeviceTable, UnreadableFilesGiveTheImportsMessage) {
+  for (const char* language : {"en", "zh-TW"}) {
+    const std::vector<std::string> unreadable = {
+        translate("无法读取 Excel 文件。请确认文件是有效的 .xlsx 格式，且未损坏或加密。", language)};
+    for (const char* file : {"garbage.xlsx", "legacy-xls.xlsx", "opendocument-ods.xlsx", "text-csv.xlsx",
+                             "truncated.xlsx", "encrypted.xlsx", "bomb.xlsx", "bomb-small-header.xlsx"}) {
+      std::ifstream in(std::string(VELMORA_TEST_DATA) + "/devicelist/" + file, std::ios::binary);
+      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      ASSERT_FALSE(bytes.empty()) << file;
+      Settings settings = settingsIn(language);
+      EXPECT_EQ(issuesOf([&] { readDeviceTable(bytes, language); }), unreadable) << file;
+      EXPECT_EQ(issuesOf([&] { readDeviceList(bytes, settings); }), unreadable) << file;
+    }
+  }
 }
 
 // Row 1 holds the five headings and, in column `styledColumn`, one styled cell without a

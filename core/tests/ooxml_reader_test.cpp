@@ -95,6 +95,24 @@ TEST(SpreadsheetReader, SheetsInTabOrderWithVisibility) {
   }
 }
 
+// Parts in UTF-16 (either byte order, with or without a byte order mark) and
+// relationship targets written as URIs ("worksheets/sheet%201.xml").
+TEST(SpreadsheetReader, Utf16PartsAndPercentEncodedTargets) {
+  Workbook wb = readWorkbook(fixture("utf16-targets.xlsx"));
+  ASSERT_EQ(wb.worksheets.size(), 2u);
+  const Worksheet& list = wb.worksheets[0];
+  EXPECT_EQ(list.name(), "设备列表");
+  EXPECT_EQ(list.rowCount(), 2u);
+  const std::pair<const char*, const char*> cells[] = {
+      {"A1", "s:设备类型"}, {"E1", "s:结束U位"}, {"B2", "s:web-01 \xF0\x9F\x98\x80"}, {"D2", "n:1"}, {"E2", "n:2"}};
+  for (const auto& [ref, value] : cells) {
+    auto pos = parseCellReference(ref);
+    EXPECT_EQ(describe(list.valueAt(pos->row, pos->column)), value) << ref;
+  }
+  EXPECT_EQ(wb.worksheets[1].name(), "说明");
+  EXPECT_EQ(describe(wb.worksheets[1].valueAt(1, 1)), "s:备注");
+}
+
 TEST(SpreadsheetReader, RowCellsIncludeMergedCoverageInColumnOrder) {
   Workbook wb = readWorkbook(fixture("exceljs.xlsx"));
   const Worksheet& ws = wb.worksheets[0];

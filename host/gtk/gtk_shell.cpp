@@ -369,15 +369,18 @@ std::optional<std::string> GtkShell::createWindow(const host::WindowOptions& opt
   w->window = gtk_application_window_new(app_);
   GtkWindow* win = GTK_WINDOW(w->window);
   gtk_window_set_title(win, options.title.c_str());
-  gtk_window_set_default_size(win, static_cast<int>(std::lround(options.width)),
-                              static_cast<int>(std::lround(options.height)));
+  // The sizes are the page's (the web view's), not the window's: the application menu
+  // bar sits inside the window above the view. The window starts at the page size and
+  // grows by the menu bar once the view's first allocation shows how tall it is; the
+  // minimum is the view's own, so the menu bar comes on top of it as well.
+  w->requestedWidth = static_cast<int>(std::lround(options.width));
+  w->requestedHeight = static_cast<int>(std::lround(options.height));
+  gtk_window_set_default_size(win, w->requestedWidth, w->requestedHeight);
   gtk_window_set_resizable(win, options.resizable);
-  if (options.minWidth > 0 || options.minHeight > 0) {
-    GdkGeometry hints{};
-    hints.min_width = static_cast<int>(std::lround(options.minWidth));
-    hints.min_height = static_cast<int>(std::lround(options.minHeight));
-    gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
+  if (options.minWidth > 0 || options.minHeight > 0)
+    gtk_widget_set_size_request(GTK_WIDGET(w->view), static_cast<int>(std::lround(options.minWidth)),
+                                static_cast<int>(std::lround(options.minHeight)));
+  g_signal_connect(w->view, "size-allocate", G_CALLBACK(&GtkShell::onViewAllocated), w.get());
   if (options.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
   g_object_set_data(G_OBJECT(w->window), "velmora-view", w->view);
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
@@ -391,6 +394,24 @@ std::optional<std::string> GtkShell::createWindow(const host::WindowOptions& opt
   windows_.emplace(options.label, std::move(w));
   if (observer_) observer_->windowCreated(options.label, view);
   return std::nullopt;
+}
+
+void GtkShell::onViewAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (allocation->width <= 1 || allocation->height <= 1) return;  // not laid out yet
+  GtkAllocation outer;
+  gtk_widget_get_allocation(w->window, &outer);
+  w->chromeWidth = std::max(0, outer.width - allocation->width);
+  w->chromeHeight = std::max(0, outer.height - allocation->height);
+  if (!w->fitPending) return;
+  // Grow the window until the page has the size asked for; a user's later resizes are
+  // left alone, and a window manager that refuses cannot keep this going.
+  if ((allocation->width == w->requestedWidth && allocation->height == w->requestedHeight) || ++w->fitAttempts > 4) {
+    w->fitPending = false;
+    return;
+  }
+  gtk_window_resize(GTK_WINDOW(w->window), w->requestedWidth + w->chromeWidth, w->requestedHeight + w->chromeHeight);
+  if (w->centred) w->shell->centerOnMonitor(w->label);
 }
 
 std::vector<std::string> GtkShell::windowLabels() const {
@@ -414,6 +435,11 @@ std::optional<host::WindowInfo> GtkShell::windowInfo(const std::string& label) c
   if (!win) return std::nullopt;
   int width = 0, height = 0;
   gtk_window_get_size(win, &width, &height);
+  // The inner size is the page's: the web view's, without the menu bar.
+  if (WebKitWebView* v = view(label); v && gtk_widget_get_realized(GTK_WIDGET(v))) {
+    width = gtk_widget_get_allocated_width(GTK_WIDGET(v));
+    height = gtk_widget_get_allocated_height(GTK_WIDGET(v));
+  }
   const char* title = gtk_window_get_title(win);
   return host::WindowInfo{title ? title : "", static_cast<double>(width), static_cast<double>(height),
                           static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(win)))};
@@ -448,7 +474,11 @@ bool GtkShell::setInnerSize(const std::string& label, double width, double heigh
   Window& w = *it->second;
   w.requestedWidth = static_cast<int>(std::lround(width));
   w.requestedHeight = static_cast<int>(std::lround(height));
-  gtk_window_resize(GTK_WINDOW(w.window), w.requestedWidth, w.requestedHeight);
+  // Before the first allocation the menu bar is added there.
+  w.fitPending = true;
+  w.fitAttempts = 0;
+  gtk_window_resize(GTK_WINDOW(w.window), w.requestedWidth + std::max(0, w.chromeWidth),
+                    w.requestedHeight + std::max(0, w.chromeHeight));
   return true;
 }
 
@@ -465,10 +495,12 @@ bool GtkShell::centerOnMonitor(const std::string& label) {
   gdk_monitor_get_geometry(monitor, &geometry);
   int width = 0, height = 0;
   gtk_window_get_size(win, &width, &height);
-  if (w.requestedWidth > 0) width = w.requestedWidth;
-  if (w.requestedHeight > 0) height = w.requestedHeight;
+  // The window's size is the page's plus the menu bar (once known).
+  if (w.requestedWidth > 0) width = w.requestedWidth + std::max(0, w.chromeWidth);
+  if (w.requestedHeight > 0) height = w.requestedHeight + std::max(0, w.chromeHeight);
   gtk_window_move(win, geometry.x + std::max(0, (geometry.width - width) / 2),
                   geometry.y + std::max(0, (geometry.height - height) / 2));
+  w.centred = true;
   return true;
 }
 

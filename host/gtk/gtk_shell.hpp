@@ -89,14 +89,22 @@ class GtkShell : public host::ShellBackend {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* contentManager = nullptr;
+    // The page area asked for (the web view's size, without the menu bar), and what the
+    // window adds around the view, known from the view's first allocation.
     int requestedWidth = 0;
     int requestedHeight = 0;
+    int chromeWidth = -1;
+    int chromeHeight = -1;
+    bool centred = false;  // centred on its monitor by the program: again once it grows
+    bool fitPending = true;  // the page area has not yet reached the requested size
+    int fitAttempts = 0;
   };
   static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
   static void onScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer window);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer window);
   static void onDestroy(GtkWidget*, gpointer window);
+  static void onViewAllocated(GtkWidget*, GdkRectangle* allocation, gpointer window);
   void installDropCapture(Window& w);
   void deliverOpenedFile(const std::string& label);
   static gboolean onDragDrop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer window);

@@ -43,6 +43,25 @@ class CliPng(unittest.TestCase):
                 described = subprocess.run(["file", "-b", target], check=True, capture_output=True, text=True).stdout
                 self.assertTrue(described.startswith(f"PNG image data, 2784 x {2 * height},"), described)
 
+    def test_line_breaks_draw_as_spaces_on_one_line(self):
+        # The page's canvas draws a text on one line, a line break counting as a space:
+        # the image of names with line breaks equals the image with spaces.
+        images = []
+        for name, rack in (("web\nfront 01", "Row A\r\nR1"), ("web front 01", "Row A  R1")):
+            source = os.path.join(self.tmp, f"{len(images)}.xlsx")
+            target = os.path.join(self.tmp, f"{len(images)}.png")
+            book = openpyxl.Workbook()
+            sheet = book.active
+            sheet.title = "Device List"
+            sheet.append(["Device Type", "Device Name", "Rack Name", "Start U", "End U", "Model"])
+            sheet.append(["Server", name, rack, 1, 2, "M\t1"])
+            sheet.append(["Server", "db", rack, 5, 5, "M 1"])
+            book.save(source)
+            subprocess.run([VELMORA, "export", source, "--format", "png", "-o", target], check=True, timeout=120)
+            with open(target, "rb") as f:
+                images.append(f.read())
+        self.assertEqual(images[0], images[1])
+
     def test_too_large_is_refused(self):
         source = os.path.join(self.tmp, "26.xlsx")
         target = os.path.join(self.tmp, "26.png")

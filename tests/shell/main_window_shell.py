@@ -22,7 +22,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "../.."))
 
-# The host's own end-to-end harness: a private Xvfb and the program driven through its hook.
+# The host's own end-to-end harness: the program driven through its hook, and the shared
+# display and environment set-up beside it.
+sys.path.insert(0, os.path.join(ROOT, "host/tests/e2e"))
+from desktop_session import Display, fresh_home, session_env  # noqa: E402
+
 _spec = importlib.util.spec_from_file_location("run_e2e", os.path.join(ROOT, "host/tests/e2e/run_e2e.py"))
 e2e = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(e2e)
@@ -122,11 +126,7 @@ def main():
     args = ap.parse_args()
 
     work = os.path.abspath(args.work)
-    shutil.rmtree(work, ignore_errors=True)
-    home = os.path.join(work, "home")
-    for d in ("data", "cache", "config", "runtime", "out", "lists"):
-        os.makedirs(os.path.join(home, d))
-    os.chmod(os.path.join(home, "runtime"), 0o700)
+    home = fresh_home(work, "out", "lists")
     out = os.path.join(home, "out")
     lists = os.path.join(home, "lists")
     template = os.path.join(lists, "example-zh-cn.xlsx")
@@ -134,14 +134,8 @@ def main():
     big = os.path.join(lists, "big.xlsx")
     big_list(big, 10000)
 
-    display = e2e.Display(work)
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND"))}
-    env.update({
-        "DISPLAY": display.name, "DBUS_SESSION_BUS_ADDRESS": "disabled:", "GSETTINGS_BACKEND": "memory",
-        "HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
-        "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "GTK_USE_PORTAL": "0",
-    })
+    display = Display(work)
+    env = session_env(display.name, home, GTK_USE_PORTAL="0")
     measurements = {}
     app = None
     try:

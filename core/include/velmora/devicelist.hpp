@@ -46,6 +46,11 @@ const ooxml::Worksheet* findDeviceSheet(const ooxml::Workbook& workbook);
 DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU = 42,
                              std::string_view language = "zh-CN");
 
+// Loads a device-list workbook from bytes. Any refusal of the reader (not a package,
+// damaged, encrypted, oversized, malformed parts) becomes an InputError with the one
+// unreadable-workbook message in the language; only running out of memory passes.
+ooxml::Workbook loadDeviceWorkbook(std::span<const std::uint8_t> bytes, std::string_view language);
+
 // Validates the settings, loads the workbook and validates its device sheet under them.
 // Throws InputError (invalid settings, an unreadable workbook, or the sheet's issues).
 DiagramData readDeviceList(std::span<const std::uint8_t> bytes, const Settings& settings);

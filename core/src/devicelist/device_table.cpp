@@ -89,12 +89,7 @@ DeviceTable newDeviceTable(std::string_view language) {
 
 DeviceTable readDeviceTable(std::span<const std::uint8_t> bytes, std::string_view language) {
   language = normalizeLanguage(language);
-  ooxml::Workbook book;
-  try {
-    book = ooxml::readWorkbook(bytes);
-  } catch (const ooxml::WorkbookReadError&) {
-    fail("无法读取 Excel 文件。请确认文件是有效的 .xlsx 格式，且未损坏或加密。", language);
-  }
+  const ooxml::Workbook book = loadDeviceWorkbook(bytes, language);
   const ooxml::Worksheet* sheet = findDeviceSheet(book);
   if (!sheet && !book.worksheets.empty()) sheet = &book.worksheets.front();
   if (!sheet) fail("Excel 文件中没有可编辑的工作表。", language);

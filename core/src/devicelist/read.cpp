@@ -5,21 +5,23 @@
 
 namespace velmora {
 
-DiagramData readDeviceList(std::span<const std::uint8_t> bytes, const Settings& settings) {
-  auto problems = validateSettings(settings);
-  if (!problems.empty()) throw InputError(std::move(problems));
-  const std::string_view lang = settings.languageCode();
-
-  ooxml::Workbook workbook;
+ooxml::Workbook loadDeviceWorkbook(std::span<const std::uint8_t> bytes, std::string_view language) {
   try {
-    workbook = ooxml::readWorkbook(bytes);
+    return ooxml::readWorkbook(bytes);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
     // Whatever the reader refuses (not a package, damaged, encrypted, oversized) is one
     // message for the user.
-    throw InputError({translate("无法读取 Excel 文件。请确认文件是有效的 .xlsx 格式，且未损坏或加密。", lang)});
+    throw InputError({translate("无法读取 Excel 文件。请确认文件是有效的 .xlsx 格式，且未损坏或加密。", language)});
   }
+}
+
+DiagramData readDeviceList(std::span<const std::uint8_t> bytes, const Settings& settings) {
+  auto problems = validateSettings(settings);
+  if (!problems.empty()) throw InputError(std::move(problems));
+  const std::string_view lang = settings.languageCode();
+  const ooxml::Workbook workbook = loadDeviceWorkbook(bytes, lang);
   return parseDeviceSheet(findDeviceSheet(workbook), settingNumber(settings.maxU), lang);
 }
 

@@ -370,6 +370,53 @@ std::string displayText(const CellValue& v) {
   return std::visit(Visitor{}, v);
 }
 
+// A part stored in UTF-16 (with a byte order mark, or without one but starting with
+// "<" as one 16-bit unit) as UTF-8; other parts are left as they are. Unpaired
+// surrogates become U+FFFD. The declaration's encoding name is left: both XML readers
+// take the bytes as UTF-8 whatever it says.
+void utf16PartToUtf8(std::string& text) {
+  if (text.size() < 2) return;
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  bool little;
+  std::size_t start = 0;
+  if (byte(0) == 0xFF && byte(1) == 0xFE) {
+    little = true;
+    start = 2;
+  } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
+    little = false;
+    start = 2;
+  } else if (byte(0) == '<' && byte(1) == 0) {
+    little = true;
+  } else if (byte(0) == 0 && byte(1) == '<') {
+    little = false;
+  } else {
+    return;
+  }
+  const auto unit = [&](std::size_t i) -> char32_t {
+    return little ? static_cast<char32_t>(byte(i) | (byte(i + 1) << 8)) : static_cast<char32_t>((byte(i) << 8) | byte(i + 1));
+  };
+  std::string out;
+  out.reserve(text.size() / 2 + text.size() / 4);
+  std::size_t i = start;
+  for (; i + 1 < text.size(); i += 2) {
+    char32_t cp = unit(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < text.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      } else {
+        cp = 0xFFFD;
+      }
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    text::append(out, cp);
+  }
+  if (i < text.size()) text::append(out, 0xFFFD);  // an odd trailing byte
+  text = std::move(out);
+}
+
 struct Context {
   zip::Reader& zip;
   const ReadLimits& limits;
@@ -379,11 +426,14 @@ struct Context {
   std::size_t cells = 0;
 
   std::string readPart(const std::string& name) {
+    std::string text;
     try {
-      return zip.read(name);
+      text = zip.read(name);
     } catch (const zip::ZipError& e) {
       fail(e.what());
     }
+    utf16PartToUtf8(text);
+    return text;
   }
   void load(pugi::xml_document& doc, std::string& text) {
     try {

@@ -142,6 +142,34 @@ std::string relationshipsPartName(std::string_view part) {
 
 namespace {
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A relationship target is a URI: "worksheets/sheet%201.xml" names the part
+// "worksheets/sheet 1.xml" (and %E8%A1%A8 the UTF-8 bytes of a character). A "%" that
+// does not start two hexadecimal digits stays as it is.
+std::string percentDecoded(std::string_view target) {
+  std::string out;
+  out.reserve(target.size());
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    if (target[i] == '%' && i + 2 < target.size()) {
+      const int hi = hexDigit(target[i + 1]);
+      const int lo = hexDigit(target[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += target[i];
+  }
+  return out;
+}
+
 std::string resolve(std::string_view source, std::string_view target) {
   std::vector<std::string> parts;
   if (!target.empty() && target.front() == '/') {
@@ -189,7 +217,7 @@ Relationships parseRelationships(pugi::xml_document& doc, std::string_view sourc
     std::string_view mode = r.attribute("TargetMode").value();
     rel.external = mode == "External";
     std::string_view target = r.attribute("Target").value();
-    rel.target = rel.external ? std::string(target) : resolve(sourcePart, target);
+    rel.target = rel.external ? std::string(target) : resolve(sourcePart, percentDecoded(target));
     rels.emplace(r.attribute("Id").value(), std::move(rel));
   }
   return rels;

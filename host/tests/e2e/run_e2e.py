@@ -11,12 +11,13 @@ import argparse
 import json
 import os
 import queue
-import shutil
 import signal
 import subprocess
 import sys
 import threading
 import time
+
+from desktop_session import Display, fresh_home, session_env
 
 FAILURES = []
 
@@ -47,29 +48,6 @@ def local_server():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, hits
-
-
-class Display:
-    """A fresh Xvfb display of its own."""
-
-    def __init__(self, work, screen="1280x800x24"):
-        r, w = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
-        os.close(w)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(r, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(r)
-        self.name = ":" + number.decode().strip()
-
-    def close(self):
-        self.proc.terminate()
-        self.proc.wait(10)
 
 
 class App:
@@ -191,11 +169,7 @@ def main():
     args = ap.parse_args()
 
     work = os.path.abspath(args.work)
-    shutil.rmtree(work, ignore_errors=True)
-    home = os.path.join(work, "home")
-    for d in ("data", "cache", "config", "runtime", "bin", "out"):
-        os.makedirs(os.path.join(home, d))
-    os.chmod(os.path.join(home, "runtime"), 0o700)
+    home = fresh_home(work, "bin", "out")
     opened = os.path.join(work, "opened.txt")
     fake_opener = os.path.join(home, "bin", "xdg-open")
     with open(fake_opener, "w") as f:
@@ -204,14 +178,7 @@ def main():
     out = os.path.join(home, "out")
 
     display = Display(work)
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND"))}
-    env.update({
-        "DISPLAY": display.name, "DBUS_SESSION_BUS_ADDRESS": "disabled:", "GSETTINGS_BACKEND": "memory",
-        "HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
-        "PATH": os.path.join(home, "bin") + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
-        "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
-    })
+    env = session_env(display.name, home, PATH=os.path.join(home, "bin") + ":" + os.environ.get("PATH", "/usr/bin:/bin"))
     measurements = {}
     app = None
     try:
@@ -242,14 +209,31 @@ def main():
         try:
             fitted = App(args.program, dict(env, DISPLAY=small.name), work)
             fitted.wait_event("load", "main")
+            # The page area is fitted (the menu bar comes on top of it), so the page
+            # measures the fitted size itself; the window is centred with its menu bar.
+            time.sleep(0.5)
             geo = fitted.command("geometry", label="main")
+            inner = fitted.eval("main", "return [window.innerWidth, window.innerHeight];")
             pos = fitted.eval("main", "return [window.screenX, window.screenY];")
-            check((geo["width"], geo["height"]) == (944, 668) and pos == [40, 50],
-                  "on 1024 x 768 the main window is 944 x 668 at (40, 50): %sx%s at %s"
+            check(inner == [944, 668], "on 1024 x 768 the main page measures 944 x 668: %s" % inner)
+            check(geo["width"] == 944 and geo["height"] > 668 and pos == [40, (768 - geo["height"]) // 2],
+                  "the main window (%sx%s with its menu bar) is centred on 1024 x 768: at %s"
                   % (geo["width"], geo["height"], pos))
             fitted.stop()
         finally:
             small.close()
+
+        # On a tiny screen the page gets its minimum of 320 x 280, menu bar or not.
+        tiny = Display(work, "360x300x24")
+        try:
+            fitted = App(args.program, dict(env, DISPLAY=tiny.name), work)
+            fitted.wait_event("load", "main")
+            time.sleep(0.5)
+            inner = fitted.eval("main", "return [window.innerWidth, window.innerHeight];")
+            check(inner == [320, 280], "on 360 x 300 the main page measures 320 x 280: %s" % inner)
+            fitted.stop()
+        finally:
+            tiny.close()
 
         app = App(args.program, env, work)
         app.wait_event("window", "main")

@@ -17,13 +17,13 @@ three.
 import argparse
 import json
 import os
-import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import App, Display, check, FAILURES  # noqa: E402
+from run_e2e import App, check, FAILURES  # noqa: E402
+from desktop_session import Display, fresh_home, session_env  # noqa: E402
 
 SAVES_PER_ROUND = 5
 IMPORTS_PER_ROUND = 2
@@ -91,11 +91,7 @@ def main():
     args = ap.parse_args()
 
     work = os.path.abspath(args.work)
-    shutil.rmtree(work, ignore_errors=True)
-    home = os.path.join(work, "home")
-    for d in ("data", "cache", "config", "runtime", "out"):
-        os.makedirs(os.path.join(home, d))
-    os.chmod(os.path.join(home, "runtime"), 0o700)
+    home = fresh_home(work, "out")
     out = os.path.join(home, "out")
     listing = os.path.join(work, "soak-list.xlsx")
     build_list(args.cli, listing)
@@ -103,13 +99,7 @@ def main():
     encoded = base64.b64encode(open(listing, "rb").read()).decode()
 
     display = Display(work)
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND"))}
-    env.update({
-        "DISPLAY": display.name, "DBUS_SESSION_BUS_ADDRESS": "disabled:", "GSETTINGS_BACKEND": "memory",
-        "HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
-        "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
-    })
+    env = session_env(display.name, home)
     app = None
     levels = []  # resident memory of the program's own process after each round, KiB
     web = []     # and of the web processes it started (reported, not bounded)

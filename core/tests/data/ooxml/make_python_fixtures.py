@@ -4,6 +4,7 @@ hand-made packages that exercise corners of the format. Run through generate.sh.
 import datetime
 import io
 import os
+import re
 import sys
 import zipfile
 
@@ -147,6 +148,53 @@ def handmade_fixture():
         z.writestr("xl/worksheets/sheet1.xml", HANDMADE_SHEET)
 
 
+def utf16_fixture():
+    """An openpyxl workbook re-packed as some producers write theirs: workbook and
+    worksheet parts in UTF-16 (little-endian with a byte order mark, big-endian with one,
+    big-endian without one) and relationship targets percent-encoded
+    ("worksheets/sheet%201.xml" for the part "worksheets/sheet 1.xml")."""
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "设备列表"
+    ws.append(["设备类型", "设备名称", "机柜名称", "开始U位", "结束U位"])
+    ws.append(["服务器", "web-01 😀", "R1", 1, 2])
+    notes = wb.create_sheet("说明")
+    notes["A1"] = "备注"
+    source = io.BytesIO()
+    wb.save(source)
+    renamed = {"xl/worksheets/sheet1.xml": "xl/worksheets/sheet 1.xml", "xl/worksheets/sheet2.xml": "xl/worksheets/sheet表.xml"}
+    targets = {"worksheets/sheet1.xml": "worksheets/sheet%201.xml", "worksheets/sheet2.xml": "worksheets/sheet%E8%A1%A8.xml"}
+    encodings = {"xl/worksheets/sheet1.xml": ("utf-16-le", b"\xff\xfe"), "xl/workbook.xml": ("utf-16-be", b"\xfe\xff"),
+                 "xl/worksheets/sheet2.xml": ("utf-16-be", b"")}
+
+    def utf16(text, codec, bom):
+        # Characters as themselves, not as references, so that they are stored in UTF-16.
+        text = re.sub(r"&#(\d+);", lambda m: chr(int(m.group(1))), text)
+        text = text.replace("encoding='UTF-8'", 'encoding="UTF-16"').replace('encoding="UTF-8"', 'encoding="UTF-16"')
+        if "<?xml" not in text[:10]:
+            text = '<?xml version="1.0" encoding="UTF-16"?>' + text
+        return bom + text.encode(codec)
+
+    with zipfile.ZipFile(source) as src, zipfile.ZipFile(os.path.join(out, "utf16-targets.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:
+        for name in src.namelist():
+            data = src.read(name)
+            if name == "xl/_rels/workbook.xml.rels":
+                text = data.decode("utf-8")
+                for plain, encoded in targets.items():
+                    text = text.replace(plain, encoded)
+                    text = text.replace("/xl/" + plain, "/xl/" + encoded)
+                data = text.encode("utf-8")
+            elif name == "[Content_Types].xml":
+                text = data.decode("utf-8")
+                for plain, encoded in targets.items():
+                    text = text.replace("/xl/" + plain, "/xl/" + encoded)
+                data = text.encode("utf-8")
+            if name in encodings:
+                data = utf16(data.decode("utf-8"), *encodings[name])
+            z.writestr(renamed.get(name, name), data)
+
+
 openpyxl_fixture()
 xlsxwriter_fixture()
 handmade_fixture()
+utf16_fixture()
