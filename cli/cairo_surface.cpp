@@ -52,6 +52,11 @@ class CairoSurface final : public exports::DrawingSurface {
   CairoSurface(cairo_surface_t* surface, double scale, PngEncoder encoder)
       : surface_(surface), cr_(cairo_create(surface)), encoder_(encoder) {
     cairo_scale(cr_, scale, scale);
+    setUpLayout();
+  }
+  // Draws on a context owned by someone else (a page of a PDF), in its current transformation.
+  explicit CairoSurface(cairo_t* cr) : surface_(nullptr), cr_(cairo_reference(cr)) { setUpLayout(); }
+  void setUpLayout() {
     layout_ = pango_cairo_create_layout(cr_);
     // Glyph positions and widths at layout precision, not snapped to device pixels.
     cairo_font_options_t* options = cairo_font_options_create();
@@ -65,7 +70,7 @@ class CairoSurface final : public exports::DrawingSurface {
     for (auto& [key, desc] : fonts_) pango_font_description_free(desc);
     g_object_unref(layout_);
     cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
+    if (surface_) cairo_surface_destroy(surface_);
   }
   CairoSurface(const CairoSurface&) = delete;
   CairoSurface& operator=(const CairoSurface&) = delete;
@@ -112,6 +117,7 @@ class CairoSurface final : public exports::DrawingSurface {
 
   std::vector<std::uint8_t> encodePng() override {
     std::vector<std::uint8_t> out;
+    if (!surface_) return out;
     cairo_surface_flush(surface_);
     if (encoder_ == PngEncoder::cairo) {
       if (cairo_surface_write_to_png_stream(surface_, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
@@ -154,17 +160,28 @@ class CairoSurface final : public exports::DrawingSurface {
       pango_layout_set_font_description(layout_, it->second);
       current_ = it->second;
     }
+    // A text is measured, then drawn: the second call finds it laid out already.
+    if (it->second == lastFont_ && text == lastText_) {
+      logical = lastLogical_;
+      return;
+    }
     pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
     pango_layout_get_extents(layout_, nullptr, &logical);
+    lastFont_ = it->second;
+    lastText_.assign(text);
+    lastLogical_ = logical;
   }
 
   cairo_surface_t* surface_;
   cairo_t* cr_;
-  PngEncoder encoder_;
+  PngEncoder encoder_ = PngEncoder::core;
   PangoLayout* layout_;
   std::string families_ = pangoFamilies(exports::drawingFontFamilies);
   std::map<std::pair<double, bool>, PangoFontDescription*> fonts_;
   const PangoFontDescription* current_ = nullptr;
+  const PangoFontDescription* lastFont_ = nullptr;
+  std::string lastText_;
+  PangoRectangle lastLogical_{};
 };
 
 }  // namespace
@@ -191,6 +208,16 @@ std::unique_ptr<exports::DrawingSurface> createCairoSurface(int pixelWidth, int 
 
 std::unique_ptr<exports::DrawingSurface> createCairoReferenceSurface(int pixelWidth, int pixelHeight, double scale) {
   return createSurface(pixelWidth, pixelHeight, scale, PngEncoder::cairo);
+}
+
+std::unique_ptr<exports::DrawingSurface> createCairoContextSurface(cairo_t* cr) {
+  return std::make_unique<CairoSurface>(cr);
+}
+
+exports::TextMeasurer cairoTextMeasurer() {
+  std::shared_ptr<exports::DrawingSurface> surface = createCairoSurface(1, 1, 1);
+  if (!surface) return nullptr;
+  return [surface](std::string_view text, const exports::Font& font) { return surface->measureText(text, font); };
 }
 
 }  // namespace velmora::cli

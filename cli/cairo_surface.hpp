@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "velmora/exports/drawing.hpp"
+#include "velmora/exports/svg.hpp"
+
+typedef struct _cairo cairo_t;
 
 namespace velmora::cli {
 
@@ -16,5 +19,13 @@ std::unique_ptr<exports::DrawingSurface> createCairoSurface(int pixelWidth, int 
 // The same raster encoded by Cairo's own PNG writer: the reference of the benchmarks
 // and of the tests that compare decoded pixels.
 std::unique_ptr<exports::DrawingSurface> createCairoReferenceSurface(int pixelWidth, int pixelHeight, double scale);
+
+// A surface drawing on an existing context (a PDF page) in its current transformation,
+// with the same text layout; it encodes nothing.
+std::unique_ptr<exports::DrawingSurface> createCairoContextSurface(cairo_t* cr);
+
+// Measures texts as the surfaces above lay them out (for the SVG output); null when
+// Cairo cannot allocate its one-pixel surface.
+exports::TextMeasurer cairoTextMeasurer();
 
 }  // namespace velmora::cli

@@ -46,8 +46,9 @@ val guarded(F&& f) {
 }
 
 velmora::Json parseJson(const std::string& text) {
-  if (!velmora::Json::accept(text)) throw std::invalid_argument("invalid JSON");
-  return velmora::Json::parse(text);
+  const velmora::Json value = velmora::parseRecordText(text);
+  if (value.is_discarded()) throw std::invalid_argument("invalid JSON");
+  return value;
 }
 
 velmora::Settings settingsFrom(const std::string& json) { return velmora::settingsFromJson(parseJson(json)); }

@@ -112,6 +112,23 @@ export async function generatePngDiagram(data, settings, surface) {
   return bytes;
 }
 
+// ── Vector output: SVG of the diagram, SVG pages of the racks for printing ──
+
+/**
+ * The whole diagram as one SVG document (a text), laid out as the PNG. `measurer` has
+ * measureText(text, cssFont) → width in CSS pixels (a canvas 2D context in the pages).
+ */
+export async function generateSvgDiagram(data, settings, measurer) {
+  const core = await loadCore();
+  return unwrap(core.generateSvgDiagram(packDiagram(data), JSON.stringify(settings), measurer));
+}
+
+/** One SVG document per rack: title, the rack's summary and legend, the rack; for printing. */
+export async function generateSvgRackPages(data, settings, measurer) {
+  const core = await loadCore();
+  return unwrap(core.generateSvgRackPages(packDiagram(data), JSON.stringify(settings), measurer));
+}
+
 // ---- Device list core: languages and messages, settings, the device list reader,
 // colours and labels. Records travel as JSON text, so a settings record reaches the core
 // exactly as the page holds it (text numbers, nulls, missing fields).

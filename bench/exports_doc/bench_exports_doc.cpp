@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "cairo_surface.hpp"
+#include "export_vector.hpp"
 #include "fixture.hpp"
 #include "median.hpp"
 #include "velmora/exports/png.hpp"
+#include "velmora/exports/svg.hpp"
 #include "velmora/exports/word.hpp"
 #include "velmora/preview.hpp"
 
@@ -46,6 +48,35 @@ int main() {
   bench::report("  of which the document model", bench::medianMs(5, [&] {
     sink += exports::buildWordDocument(racks250, settings).sections.size();
   }));
+  // The vector outputs beside the Word document, for the 10,000-device list of 250 racks
+  // (40 devices of 1 U per rack, two label lines each) that the import benchmark reads.
+  // One PNG cannot hold 250 racks; its figure above is for 25.
+  std::vector<Device> many;
+  for (int i = 0; i < 10000; ++i) {
+    Device d;
+    d.type = i % 7 ? "服务器" : "网络设备";
+    d.name = "设备" + std::to_string(i + 1);
+    d.rack = "机柜" + std::to_string(i / 40 + 1);
+    d.start = d.end = i % 40 + 1;
+    d.model = "M";
+    d.serial = "S" + std::to_string(i);
+    d.sourceRow = i + 2;
+    many.push_back(std::move(d));
+  }
+  const DiagramData list10000 = makeDiagramData(std::move(many));
+  const exports::TextMeasurer measure = cli::cairoTextMeasurer();
+  std::size_t svgBytes = 0, pdfBytes = 0;
+  bench::report("Word 10,000 devices / 250 racks, native", bench::medianMs(5, [&] {
+    sink += exports::generateWordDocument(list10000, settings).size();
+  }));
+  bench::report("SVG 10,000 devices / 250 racks, native (Pango measuring)", bench::medianMs(5, [&] {
+    svgBytes = exports::generateSvgDiagram(list10000, settings, measure).size();
+  }));
+  bench::report("PDF 10,000 devices / 250 racks, native (Cairo + Pango, A4)", bench::medianMs(5, [&] {
+    pdfBytes = cli::exportVector("pdf", list10000, settings, cli::Paper::a4).size();
+  }));
+  std::printf("SVG %zu bytes, PDF %zu bytes\n", svgBytes, pdfBytes);
+  sink += svgBytes + pdfBytes;
   bench::report("preview fragment 250 racks", bench::medianMs(21, [&] {
     sink += buildPreviewMarkup(racks250, settings).size();
   }));

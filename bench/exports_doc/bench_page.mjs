@@ -11,7 +11,7 @@ const browser = await launchBrowser();
 try {
   const page = await browser.newPage();
   await page.goto(server.url + 'index.html');
-  await page.waitForSelector('#coreCheck:not([data-state="loading"])');
+  await page.waitForSelector('#statusContent');  // the main page has started (core loaded)
   const times = await page.evaluate(async ({ png25, racks250, settings }) => {
     const { createCanvasSurface } = await import('/src/png-canvas.js');
     const core = await import('/src/core/velmora.js');
@@ -53,6 +53,12 @@ try {
       out.coreEncode = await median(5, async () => { out.coreSize = (await coreEncode()).length; });
     }
     out.preview = await median(11, () => core.buildPreviewMarkup(racks250, settings));
+    const api = await import('/src/core-api.js');
+    await api.startCore();
+    out.svg = await median(5, async () => {
+      out.svgLength = (await api.generateSvgDiagram(racks250, settings)).length;
+    });
+    out.printPages = await median(5, () => api.buildRackPrintPages(racks250, settings).length);
     out.size = size;
     return out;
   }, { png25: benchDiagram(25), racks250: benchDiagram(250), settings: defaultSettings });
@@ -66,6 +72,8 @@ try {
     console.log(`PNG bytes: canvas encoder ${times.canvasSize}, core encoder ${times.coreSize}`);
   }
   report('preview fragment 250 racks, Chromium', times.preview);
+  report('SVG 250 racks, Chromium (canvas measuring)', times.svg);
+  report('print pages 250 racks (SVG per rack), Chromium', times.printPages);
 } finally {
   await browser.close();
   await server.close();

@@ -19,6 +19,35 @@ const settings = defaultSettings;
 await facade.loadCore();
 report('preview fragment 250 racks, wasm (node)', await medianMs(11, () => facade.buildPreviewMarkup(racks250, settings)));
 report('  of which packing the records (JS)', await medianMs(11, () => facade.packDiagram(racks250).length));
+// The 10,000-device list of 250 racks the import benchmark reads: 40 devices of 1 U per rack.
+function tenThousand() {
+  const devices = [];
+  for (let i = 0; i < 10000; i++) {
+    const u = (i % 40) + 1;
+    devices.push({ type: i % 7 ? '服务器' : '网络设备', name: `设备${i + 1}`, rack: `机柜${Math.floor(i / 40) + 1}`,
+      start: u, end: u, description: '', model: 'M', serial: `S${i}`, sourceRow: i + 2 });
+  }
+  const racks = [];
+  for (let r = 0; r < 250; r++) {
+    racks.push({ name: `机柜${r + 1}`, devices: devices.slice(r * 40, r * 40 + 40).sort((a, b) => b.end - a.end) });
+  }
+  return { devices, racks, types: ['网络设备', '服务器'] };
+}
+const list10000 = tenThousand();
+if (facade.generateSvgDiagram) {
+  // Node has no canvas: texts are measured by a width table (CJK one em, others 0.6 em),
+  // one crossing per distinct text as in the pages.
+  const measurer = {
+    measureText(text, cssFont) {
+      const size = Number(/ ([\d.]+)px /.exec(cssFont)[1]);
+      let width = 0;
+      for (const c of text) width += c.codePointAt(0) > 0xff ? 1 : 0.6;
+      return width * size;
+    },
+  };
+  report('SVG 10,000 devices / 250 racks, wasm (node)', await medianMs(5, () => facade.generateSvgDiagram(list10000, settings, measurer)));
+  report('Word 10,000 devices / 250 racks, wasm (node)', await medianMs(5, () => facade.generateWordDocument(list10000, settings)));
+}
 if (facade.generateWordDocument) {
   report('Word 250 racks, wasm (node)', await medianMs(5, () => facade.generateWordDocument(racks250, settings)));
 }

@@ -4,6 +4,7 @@ import { platform, inShell } from '../platform.js';
 import * as core from '../core-api.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsPreview } from '../secondary-link.js';
+import { errorText, scaleToViewport } from '../page-common.js';
 
 export const view = {
   language: 'zh-CN',
@@ -38,17 +39,7 @@ export function scalePreview() {
   const stage = byId('popupStage');
   const content = byId('popupContent');
   if (!content.querySelector('.rack-grid')) return;
-  content.style.transform = '';
-  const width = content.scrollWidth;
-  const height = content.scrollHeight;
-  const style = getComputedStyle(viewport);
-  const innerWidth = viewport.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  const innerHeight = viewport.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-  if (!(width > 0 && height > 0 && innerWidth > 0 && innerHeight > 0)) return;
-  const scale = view.viewMode === 'fit' ? Math.min(1, innerWidth / width, innerHeight / height) : 1;
-  content.style.transform = `scale(${scale})`;
-  stage.style.width = `${Math.ceil(width * scale)}px`;
-  stage.style.height = `${Math.ceil(height * scale)}px`;
+  scaleToViewport(viewport, stage, content, view.viewMode === 'fit');
 }
 
 function scheduleScale() {
@@ -81,7 +72,7 @@ export async function startPreview() {
     await core.startCore();
   } catch (error) {
     // Without the core there is no catalogue: the text stays in its source language.
-    content.textContent = `无法打开预览窗口：${error instanceof Error ? error.message : String(error)}`;
+    content.textContent = `无法打开预览窗口：${errorText(error)}`;
     return;
   }
   const address = readWindowAddress();
@@ -104,6 +95,6 @@ export async function startPreview() {
       onLanguage: (payload) => showPreview(payload.html, payload.language),
     });
   } catch (error) {
-    content.textContent = t('无法打开预览窗口：{error}', { error: error instanceof Error ? error.message : String(error) });
+    content.textContent = t('无法打开预览窗口：{error}', { error: errorText(error) });
   }
 }
