@@ -5,8 +5,11 @@
 #include <pango/pangocairo.h>
 
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
+
+#include "velmora/exports/png_encoder.hpp"
 
 namespace velmora::cli {
 
@@ -36,6 +39,8 @@ std::string pangoFamilies(std::string_view css) {
   return out;
 }
 
+enum class PngEncoder { core, cairo };
+
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
   out->insert(out->end(), data, data + length);
@@ -44,7 +49,8 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 class CairoSurface final : public exports::DrawingSurface {
  public:
-  CairoSurface(cairo_surface_t* surface, double scale) : surface_(surface), cr_(cairo_create(surface)) {
+  CairoSurface(cairo_surface_t* surface, double scale, PngEncoder encoder)
+      : surface_(surface), cr_(cairo_create(surface)), encoder_(encoder) {
     cairo_scale(cr_, scale, scale);
     setUpLayout();
   }
@@ -116,7 +122,29 @@ class CairoSurface final : public exports::DrawingSurface {
     std::vector<std::uint8_t> out;
     if (!surface_) return out;
     cairo_surface_flush(surface_);
-    if (cairo_surface_write_to_png_stream(surface_, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+    if (encoder_ == PngEncoder::cairo) {
+      if (cairo_surface_write_to_png_stream(surface_, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+      return out;
+    }
+    // The core's encoder filters the rows in the raster's own memory: the image is
+    // encoded once, at the end, and no second raster of this size is ever held.
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int width = cairo_image_surface_get_width(surface_);
+    const int height = cairo_image_surface_get_height(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    if (!data || width <= 0 || height <= 0) return out;
+    const exports::PixelImage image{.width = width,
+                                    .height = height,
+                                    .stride = static_cast<std::size_t>(stride),
+                                    .format = cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_ARGB32
+                                                  ? exports::PixelFormat::argb32Premultiplied
+                                                  : exports::PixelFormat::xrgb32};
+    try {
+      out = exports::encodePngInPlace(std::span(data, static_cast<std::size_t>(stride) * height), image);
+    } catch (const std::exception&) {
+      out.clear();
+    }
+    cairo_surface_mark_dirty(surface_);
     return out;
   }
 
@@ -169,6 +197,7 @@ class CairoSurface final : public exports::DrawingSurface {
 
   cairo_surface_t* surface_;
   cairo_t* cr_;
+  PngEncoder encoder_ = PngEncoder::core;
   PangoLayout* layout_;
   std::string families_ = pangoFamilies(exports::drawingFontFamilies);
   std::map<std::pair<double, bool>, FontEntry> fonts_;
@@ -181,15 +210,28 @@ class CairoSurface final : public exports::DrawingSurface {
 
 }  // namespace
 
-std::unique_ptr<exports::DrawingSurface> createCairoSurface(int pixelWidth, int pixelHeight, double scale) {
+namespace {
+
+std::unique_ptr<exports::DrawingSurface> createSurface(int pixelWidth, int pixelHeight, double scale,
+                                                      PngEncoder encoder) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return nullptr;
   }
-  auto result = std::make_unique<CairoSurface>(surface, scale);
+  auto result = std::make_unique<CairoSurface>(surface, scale, encoder);
   if (!result->ok()) return nullptr;
   return result;
+}
+
+}  // namespace
+
+std::unique_ptr<exports::DrawingSurface> createCairoSurface(int pixelWidth, int pixelHeight, double scale) {
+  return createSurface(pixelWidth, pixelHeight, scale, PngEncoder::core);
+}
+
+std::unique_ptr<exports::DrawingSurface> createCairoReferenceSurface(int pixelWidth, int pixelHeight, double scale) {
+  return createSurface(pixelWidth, pixelHeight, scale, PngEncoder::cairo);
 }
 
 std::unique_ptr<exports::DrawingSurface> createCairoContextSurface(cairo_t* cr) {

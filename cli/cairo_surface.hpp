@@ -1,5 +1,5 @@
 // The drawing surface of the command-line tool: an in-memory Cairo raster with text laid
-// out by Pango, encoded as PNG by Cairo.
+// out by Pango, encoded as PNG by the core's encoder (Cairo's own is kept for comparison).
 #pragma once
 
 #include <memory>
@@ -12,8 +12,13 @@ typedef struct _cairo cairo_t;
 namespace velmora::cli {
 
 // An opaque RGB raster of the given pixel size drawing at `scale` pixels per
-// layout unit; null when Cairo cannot allocate it.
+// layout unit; null when Cairo cannot allocate it. Its encodePng() uses the core's
+// encoder, which filters in the raster's own memory: it may be called once.
 std::unique_ptr<exports::DrawingSurface> createCairoSurface(int pixelWidth, int pixelHeight, double scale);
+
+// The same raster encoded by Cairo's own PNG writer: the reference of the benchmarks
+// and of the tests that compare decoded pixels.
+std::unique_ptr<exports::DrawingSurface> createCairoReferenceSurface(int pixelWidth, int pixelHeight, double scale);
 
 // A surface drawing on an existing context (a PDF page) in its current transformation,
 // with the same text layout; it encodes nothing.

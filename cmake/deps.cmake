@@ -1,5 +1,5 @@
 # Third-party libraries as imported targets with the same names in both builds:
-#   velmora::zlib  velmora::minizip  velmora::pugixml  velmora::utf8proc
+#   velmora::zlib  velmora::minizip  velmora::pugixml  velmora::utf8proc  velmora::deflate
 #   velmora::json  velmora::fmt
 # Natively they come from Debian's -dev packages; for WebAssembly they are compiled
 # from Debian's source packages fetched by scripts/fetch-wasm-sources.sh.
@@ -28,10 +28,12 @@ if(NOT EMSCRIPTEN)
   pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
   pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
   pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+  pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
   add_library(velmora::zlib ALIAS ZLIB::ZLIB)
   add_library(velmora::minizip ALIAS PkgConfig::MINIZIP)
   add_library(velmora::pugixml ALIAS PkgConfig::PUGIXML)
   add_library(velmora::utf8proc ALIAS PkgConfig::UTF8PROC)
+  add_library(velmora::deflate ALIAS PkgConfig::LIBDEFLATE)
   find_package(GTest REQUIRED)
   return()
 endif()
@@ -53,6 +55,7 @@ endfunction()
 _vm_source_dir(ZLIB_SRC zlib)
 _vm_source_dir(PUGIXML_SRC pugixml)
 _vm_source_dir(UTF8PROC_SRC utf8proc)
+_vm_source_dir(LIBDEFLATE_SRC libdeflate)
 
 add_library(vm_zlib STATIC
   ${ZLIB_SRC}/adler32.c ${ZLIB_SRC}/compress.c ${ZLIB_SRC}/crc32.c ${ZLIB_SRC}/deflate.c
@@ -88,6 +91,14 @@ target_include_directories(vm_utf8proc SYSTEM PUBLIC ${UTF8PROC_SRC})
 target_compile_definitions(vm_utf8proc PUBLIC UTF8PROC_STATIC)
 target_compile_options(vm_utf8proc PRIVATE -O3 -w)
 add_library(velmora::utf8proc ALIAS vm_utf8proc)
+
+# libdeflate: the portable sources; the processor-specific files only detect features
+# and compile to nothing for WebAssembly.
+file(GLOB _ld_sources ${LIBDEFLATE_SRC}/lib/*.c ${LIBDEFLATE_SRC}/lib/*/cpu_features.c)
+add_library(vm_libdeflate STATIC ${_ld_sources})
+target_include_directories(vm_libdeflate SYSTEM PUBLIC ${LIBDEFLATE_SRC})
+target_compile_options(vm_libdeflate PRIVATE -O3 -w)
+add_library(velmora::deflate ALIAS vm_libdeflate)
 
 # GoogleTest for the WASM test runs: the sources of Debian's googletest package
 # (/usr/src/googletest), the same version as the native libgtest-dev.

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Fetches Debian's source packages of the libraries that the WebAssembly build compiles
-# itself (zlib with contrib/minizip, pugixml, utf8proc), so both builds use the same
+# itself (zlib with contrib/minizip, pugixml, utf8proc, libdeflate), so both builds use the same
 # versions. A deb-src entry is added only for the fetch and removed again.
 # Sources land outside the git tree, in $VELMORA_DEPS (default ~/.cache/velmora/src).
 set -euo pipefail
 dest=${VELMORA_DEPS:-$HOME/.cache/velmora/src}
 mkdir -p "$dest"
 need=()
-for pkg in zlib pugixml utf8proc; do
+for pkg in zlib pugixml utf8proc libdeflate; do
   ls -d "$dest/$pkg"-*/ >/dev/null 2>&1 || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
@@ -19,7 +19,7 @@ sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >
 apt-get update -qq
 cd "$dest"
 # The binary package whose installed version the WebAssembly build must match.
-declare -A binary=([zlib]=zlib1g-dev [pugixml]=libpugixml-dev [utf8proc]=libutf8proc-dev)
+declare -A binary=([zlib]=zlib1g-dev [pugixml]=libpugixml-dev [utf8proc]=libutf8proc-dev [libdeflate]=libdeflate-dev)
 for pkg in "${need[@]}"; do
   ver=$(dpkg-query -W -f='${source:Version}' "${binary[$pkg]}" 2>/dev/null || true)
   echo "fetch-wasm-sources: $pkg ${ver:-(newest)}"

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 APT_PACKAGES=(
   # native build of the core, CLI and tests
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libminizip-dev libpugixml-dev libutf8proc-dev nlohmann-json3-dev libfmt-dev
+  zlib1g-dev libminizip-dev libpugixml-dev libutf8proc-dev nlohmann-json3-dev libfmt-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # WebAssembly build (emscripten's JS optimizer needs acorn)
   emscripten node-acorn dpkg-dev

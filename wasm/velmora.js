@@ -254,3 +254,16 @@ export async function templateWorkbook(language) {
 export async function templateFileName(language) {
   return (await loadCore()).templateFileName(String(language ?? ''));
 }
+
+// ---- PNG encoding of a canvas's pixels
+
+/**
+ * The PNG bytes of RGBA pixels (a canvas's `getImageData().data`), encoded by the core:
+ * RGB when every pixel is opaque, else RGBA. Returns null when the pixels do not match
+ * the size or memory runs out.
+ */
+export async function encodePng(rgba, width, height) {
+  const core = await loadCore();
+  const bytes = core.encodePng(toUint8Array(rgba), width, height);
+  return bytes ?? null;
+}

@@ -35,6 +35,23 @@ try {
       const drawn = (await core.loadCore()).drawPngDiagram(core.packDiagram(png25), JSON.stringify(settings), surface);
       if (!drawn.ok) throw new Error(String(drawn.error ?? drawn.issues));
     });
+    // The same drawn canvas encoded by the canvas's own encoder and by the core's
+    // (getImageData, then encodePng in WebAssembly).
+    const surface = createCanvasSurface();
+    const drawn = (await core.loadCore()).drawPngDiagram(core.packDiagram(png25), JSON.stringify(settings), surface);
+    if (!drawn.ok) throw new Error(String(drawn.error ?? drawn.issues));
+    const canvas = surface.canvas;
+    const canvasEncode = async () =>
+      new Uint8Array(await (await new Promise((done) => canvas.toBlob(done, 'image/png'))).arrayBuffer());
+    const coreEncode = async () => {
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      return core.encodePng(pixels, canvas.width, canvas.height);
+    };
+    out.canvasEncode = await median(5, async () => { out.canvasSize = (await canvasEncode()).length; });
+    if (typeof core.encodePng === 'function') {
+      out.readPixels = await median(5, () => canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height));
+      out.coreEncode = await median(5, async () => { out.coreSize = (await coreEncode()).length; });
+    }
     out.preview = await median(11, () => core.buildPreviewMarkup(racks250, settings));
     const api = await import('/src/core-api.js');
     await api.startCore();
@@ -48,6 +65,12 @@ try {
   console.log(`PNG in Chromium: ${times.size} bytes`);
   report('PNG 25 racks x 42U, Chromium (draw + encode)', times.png);
   report('PNG 25 racks x 42U, Chromium (draw only)', times.draw);
+  report('PNG 25 racks x 42U, canvas encoder (toBlob)', times.canvasEncode);
+  if (times.coreEncode !== undefined) {
+    report('PNG 25 racks x 42U, getImageData + core encodePng', times.coreEncode);
+    report('  of which getImageData', times.readPixels);
+    console.log(`PNG bytes: canvas encoder ${times.canvasSize}, core encoder ${times.coreSize}`);
+  }
   report('preview fragment 250 racks, Chromium', times.preview);
   report('SVG 250 racks, Chromium (canvas measuring)', times.svg);
   report('print pages 250 racks (SVG per rack), Chromium', times.printPages);

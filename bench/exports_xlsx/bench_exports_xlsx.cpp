@@ -51,5 +51,16 @@ int main(int argc, char** argv) {
   };
   velmora::bench::report("velmora: drawing workbook to file (CPU time)", medianCpuMs(9, toFile));
   std::printf("velmora: %zu bytes\n", size);
+
+  // Every device with a description, shown as cell notes: 10,000 notes on the drawing sheet.
+  std::vector<velmora::Device> described = data.devices;
+  for (velmora::Device& d : described) d.description = "purpose of " + d.name;
+  const velmora::DiagramData withNotes = velmora::makeDiagramData(std::move(described));
+  velmora::Settings commentMode = settings;
+  commentMode.descriptionMode = "comment";
+  velmora::bench::report("velmora: comment mode, 10,000 notes (CPU time)", medianCpuMs(5, [&] {
+    size = velmora::exports::generateExcelDiagram(withNotes, commentMode).size();
+  }));
+  std::printf("velmora: comment mode %zu bytes\n", size);
   return 0;
 }

@@ -8,6 +8,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 native=$here/build/native/bench/exports_xlsx
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+echo "load average: $(cut -d" " -f1-3 /proc/loadavg)"
 cmake --build "$here/build/native" -j2 --target bench_exports_xlsx bench_exports_xlsx_libxlsxwriter >/dev/null
 "$native/bench_exports_xlsx" "$out/velmora.xlsx"
 if [ -x "$native/bench_exports_xlsx_libxlsxwriter" ]; then

@@ -20,11 +20,11 @@ native="$here/build/native/bench/ooxml/bench_ooxml"
 wasm_js="$out/bench_ooxml_wasm.cjs"
 if command -v emcmake >/dev/null; then
   emcmake cmake --preset wasm >/dev/null
-  cmake --build --preset wasm -j2 --target velmora_core vm_zlib vm_pugixml vm_utf8proc >/dev/null
+  cmake --build --preset wasm -j2 --target velmora_core vm_zlib vm_pugixml vm_utf8proc vm_libdeflate >/dev/null
   w="$here/build/wasm"
   NODE_PATH=/usr/share/nodejs em++ -std=c++20 -O3 -fwasm-exceptions \
     -I "$here/core/include" -I "$here/bench/common" "$here/bench/ooxml/bench_ooxml.cpp" \
-    "$w/core/libvelmora_core.a" "$w/libvm_pugixml.a" "$w/libvm_zlib.a" "$w/libvm_utf8proc.a" \
+    "$w/core/libvelmora_core.a" "$w/libvm_pugixml.a" "$w/libvm_zlib.a" "$w/libvm_utf8proc.a" "$w/libvm_libdeflate.a" \
     -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2147483648 -sEXIT_RUNTIME=1 -o "$wasm_js"
 fi
 
@@ -46,6 +46,7 @@ row() {  # label, timing command..., then one-run command after "--"
   printf '%s   peak %s\n' "$line" "$(peak "${once[@]}")"
 }
 
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== reading"
 row "velmora native" "$native" read "$input" "$RUNS" -- "$native" read "$input" 1
 if [ -f "$wasm_js" ]; then

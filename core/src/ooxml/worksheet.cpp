@@ -139,6 +139,7 @@ Worksheet::Worksheet(const Worksheet& o)
       styles_(o.styles_),
       columns_(o.columns_),
       notes_(o.notes_),
+      noteIndex_(o.noteIndex_),
       styleIndex_(o.styleIndex_) {}
 Worksheet::Worksheet(Worksheet&&) noexcept = default;
 Worksheet& Worksheet::operator=(const Worksheet& o) {
@@ -354,12 +355,21 @@ void Worksheet::setColumnStyle(std::uint32_t column, const CellStyle& style) {
 
 void Worksheet::setNote(std::uint32_t row, std::uint32_t column, std::string text, std::string author) {
   checkPosition(row, column);
-  for (Note& n : notes_)
-    if (n.row == row && n.column == column) {
-      n.text = std::move(text);
-      n.author = std::move(author);
-      return;
-    }
+  // Notes by position, so a sheet with thousands of notes is not searched once per note.
+  // The index is rebuilt when the notes were changed without it (the reader fills them
+  // in bulk).
+  if (noteIndex_.size() != notes_.size()) {
+    noteIndex_.clear();
+    for (std::size_t i = 0; i < notes_.size(); ++i)
+      noteIndex_.emplace((std::uint64_t{notes_[i].row} << 32) | notes_[i].column, i);
+  }
+  auto [it, inserted] = noteIndex_.emplace((std::uint64_t{row} << 32) | column, notes_.size());
+  if (!inserted) {
+    Note& n = notes_[it->second];
+    n.text = std::move(text);
+    n.author = std::move(author);
+    return;
+  }
   notes_.push_back(Note{row, column, std::move(text), std::move(author)});
 }
 

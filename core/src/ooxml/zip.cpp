@@ -1,9 +1,11 @@
-// ZIP reading and writing over zlib's raw inflate and deflate.
+// ZIP reading over libdeflate (whole-buffer inflate, the fastest at hand) and writing over
+// zlib's deflate (whose output the exports' files are compared against).
 #include "ooxml/zip.hpp"
 
 #include <algorithm>
 #include <cstring>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace velmora::ooxml::zip {
@@ -102,6 +104,8 @@ Reader::Reader(std::span<const std::uint8_t> bytes, Limits limits) : bytes_(byte
   }
 }
 
+void Reader::InflaterDeleter::operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+
 const Reader::Entry* Reader::find(std::string_view name) const {
   auto it = index_.find(lowerName(name));
   return it == index_.end() ? nullptr : &entries_[it->second];
@@ -134,47 +138,34 @@ std::string Reader::read(std::string_view name) {
     if (e->compressedSize > limit) throw ZipError("ZIP entry too large");
     out.assign(reinterpret_cast<const char*>(data + start), static_cast<std::size_t>(e->compressedSize));
   } else if (e->method == 8) {
-    z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) throw ZipError("inflate failed");
-    // The declared size is only a hint; the output never grows beyond the limit.
-    // One byte more than declared lets the end of the stream show without growing.
-    out.resize(std::min<std::size_t>(std::max<std::uint64_t>(e->size + 1, 1024), limit + 1));
-    zs.next_in = const_cast<Bytef*>(data + start);
-    std::uint64_t inLeft = e->compressedSize;
-    std::size_t produced = 0;
-    int rc = Z_OK;
+    if (!inflater_) {
+      inflater_.reset(libdeflate_alloc_decompressor());
+      if (!inflater_) throw ZipError("inflate failed");
+    }
+    // The declared size is only a hint: a stream that does not fit is inflated again into
+    // a buffer twice as large, never beyond the limit. One byte more than declared lets
+    // a stream that outgrows its declared size show without a second attempt.
+    std::size_t capacity = std::min<std::size_t>(std::max<std::uint64_t>(e->size + 1, 1024), limit + 1);
     while (true) {
-      if (zs.avail_in == 0) {
-        uInt chunk = static_cast<uInt>(std::min<std::uint64_t>(inLeft, 1u << 30));
-        zs.avail_in = chunk;
-        inLeft -= chunk;
-      }
-      if (produced == out.size()) {
-        if (out.size() > limit) break;
-        out.resize(std::min(out.size() * 2, limit + 1));
-      }
-      zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-      zs.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, 1u << 30));
-      uInt before = zs.avail_out;
-      rc = inflate(&zs, Z_NO_FLUSH);
-      produced += before - zs.avail_out;
-      if (rc == Z_STREAM_END) break;
-      if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs.avail_out == 0)) break;
-      if (zs.avail_in == 0 && inLeft == 0 && zs.avail_out != 0) {
-        rc = Z_DATA_ERROR;  // input ended before the stream did
+      out.resize(capacity);
+      std::size_t produced = 0;
+      std::size_t consumed = 0;
+      const libdeflate_result rc = libdeflate_deflate_decompress_ex(
+          inflater_.get(), data + start, static_cast<std::size_t>(e->compressedSize), out.data(), out.size(),
+          &consumed, &produced);
+      if (rc == LIBDEFLATE_SUCCESS) {
+        if (produced > limit) throw ZipError("ZIP entry too large");
+        out.resize(produced);
         break;
       }
+      if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) throw ZipError("damaged ZIP entry");
+      if (capacity > limit) throw ZipError("ZIP entry too large");
+      capacity = std::min(capacity * 2, limit + 1);
     }
-    inflateEnd(&zs);
-    if (produced > limit) throw ZipError("ZIP entry too large");
-    if (rc != Z_STREAM_END) throw ZipError("damaged ZIP entry");
-    out.resize(produced);
   } else {
     throw ZipError("unsupported ZIP compression");
   }
-  if (crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size())) !=
-      e->crc)
-    throw ZipError("damaged ZIP entry (CRC)");
+  if (libdeflate_crc32(0, out.data(), out.size()) != e->crc) throw ZipError("damaged ZIP entry (CRC)");
   totalRead_ += out.size();
   return out;
 }

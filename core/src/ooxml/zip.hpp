@@ -1,15 +1,18 @@
 // The ZIP container of an Office Open XML package: a bounded reader for untrusted
-// bytes and a writer of DEFLATE-compressed entries, both over zlib.
+// bytes (libdeflate) and a writer of DEFLATE-compressed entries (zlib).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+struct libdeflate_decompressor;
 
 namespace velmora::ooxml::zip {
 
@@ -47,12 +50,16 @@ class Reader {
     std::uint64_t localOffset = 0;
   };
   const Entry* find(std::string_view name) const;
+  struct InflaterDeleter {
+    void operator()(libdeflate_decompressor* d) const;
+  };
 
   std::span<const std::uint8_t> bytes_;
   Limits limits_;
   std::size_t totalRead_ = 0;
   std::vector<Entry> entries_;
   std::unordered_map<std::string, std::size_t> index_;  // lower-case name -> entry
+  std::unique_ptr<libdeflate_decompressor, InflaterDeleter> inflater_;  // made by the first inflate
 };
 
 // Builds an archive in memory; entries are DEFLATE-compressed.

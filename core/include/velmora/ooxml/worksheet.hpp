@@ -189,6 +189,7 @@ class Worksheet {
   std::vector<CellStyle> styles_;
   std::map<std::uint32_t, Column> columns_;
   std::vector<Note> notes_;
+  std::unordered_map<std::uint64_t, std::size_t> noteIndex_;  // (row << 32 | column) -> note
   // Lazily built lookup structures (rebuilt after a change).
   mutable std::unique_ptr<MergeIndex> mergeIndex_;
   mutable std::optional<std::uint32_t> columnCount_;

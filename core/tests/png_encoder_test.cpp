@@ -1,0 +1,191 @@
+// The PNG encoder: what it writes decodes (by an independent reader below: chunk CRCs,
+// zlib stream, all five row filters) to exactly the pixels given.
+#include <gtest/gtest.h>
+
+#include <libdeflate.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "velmora/exports/png_encoder.hpp"
+
+using namespace velmora::exports;
+
+namespace {
+
+struct Decoded {
+  int width = 0, height = 0, colorType = -1, idatChunks = 0;
+  std::vector<std::uint8_t> samples;  // rows of RGB or RGBA, unfiltered
+};
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+int paeth(int a, int b, int c) {
+  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+Decoded decode(const std::vector<std::uint8_t>& png) {
+  static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < 8 || std::memcmp(png.data(), signature, 8) != 0) throw std::runtime_error("no signature");
+  Decoded d;
+  std::vector<std::uint8_t> stream;
+  bool ended = false;
+  for (std::size_t at = 8; at < png.size();) {
+    if (png.size() - at < 12) throw std::runtime_error("truncated chunk");
+    const std::uint32_t length = be32(&png[at]);
+    if (png.size() - at - 12 < length) throw std::runtime_error("truncated chunk");
+    const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+    const std::uint8_t* data = &png[at + 8];
+    if (libdeflate_crc32(0, &png[at + 4], length + 4) != be32(data + length)) throw std::runtime_error("CRC of " + type);
+    if (type == "IHDR") {
+      d.width = static_cast<int>(be32(data));
+      d.height = static_cast<int>(be32(data + 4));
+      if (data[8] != 8 || data[10] != 0 || data[11] != 0 || data[12] != 0) throw std::runtime_error("IHDR");
+      d.colorType = data[9];
+    } else if (type == "IDAT") {
+      stream.insert(stream.end(), data, data + length);
+      ++d.idatChunks;
+    } else if (type == "IEND") {
+      ended = at + 12 == png.size();
+    }
+    at += 12 + length;
+  }
+  if (!ended) throw std::runtime_error("no IEND at the end");
+  const int channels = d.colorType == 2 ? 3 : d.colorType == 6 ? 4 : 0;
+  if (!channels) throw std::runtime_error("colour type");
+  const std::size_t rowBytes = static_cast<std::size_t>(d.width) * channels;
+  std::vector<std::uint8_t> raw((rowBytes + 1) * d.height);
+  libdeflate_decompressor* z = libdeflate_alloc_decompressor();
+  const auto rc = libdeflate_zlib_decompress(z, stream.data(), stream.size(), raw.data(), raw.size(), nullptr);
+  libdeflate_free_decompressor(z);
+  if (rc != LIBDEFLATE_SUCCESS) throw std::runtime_error("zlib stream");
+  d.samples.assign(rowBytes * d.height, 0);
+  for (int y = 0; y < d.height; ++y) {
+    const std::uint8_t* in = &raw[y * (rowBytes + 1)];
+    std::uint8_t* out = &d.samples[y * rowBytes];
+    const std::uint8_t* up = y ? out - rowBytes : nullptr;
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      const int a = i >= static_cast<std::size_t>(channels) ? out[i - channels] : 0;
+      const int b = up ? up[i] : 0;
+      const int c = up && i >= static_cast<std::size_t>(channels) ? up[i - channels] : 0;
+      int v = in[1 + i];
+      switch (in[0]) {
+        case 0: break;
+        case 1: v += a; break;
+        case 2: v += b; break;
+        case 3: v += (a + b) / 2; break;
+        case 4: v += paeth(a, b, c); break;
+        default: throw std::runtime_error("filter type");
+      }
+      out[i] = static_cast<std::uint8_t>(v);
+    }
+  }
+  return d;
+}
+
+// A drawing-like image: flat rectangles, a band of noise (anti-aliased text stands in)
+// and a gradient, so every filter has rows it suits.
+std::vector<std::uint8_t> drawingRgba(int width, int height, bool opaque, unsigned seed = 7) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = &px[(static_cast<std::size_t>(y) * width + x) * 4];
+      if (y < height / 3) {
+        const bool box = (x / 7 + y / 5) % 3 == 0;
+        p[0] = box ? 0x1B : 0xF8, p[1] = box ? 0x2C : 0xFA, p[2] = box ? 0x47 : 0xFC;
+      } else if (y < 2 * height / 3) {
+        p[0] = static_cast<std::uint8_t>(random()), p[1] = static_cast<std::uint8_t>(random()),
+        p[2] = static_cast<std::uint8_t>(random());
+      } else {
+        p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y), p[2] = static_cast<std::uint8_t>(x + y);
+      }
+      p[3] = opaque ? 255 : static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+    }
+  return px;
+}
+
+}  // namespace
+
+TEST(PngEncoder, RgbaDecodesToTheSamePixels) {
+  struct Case {
+    int width, height;
+    bool opaque;
+  };
+  for (const Case c : {Case{1, 1, true}, Case{3, 2, false}, Case{61, 47, true}, Case{61, 47, false}, Case{256, 9, false}}) {
+    const auto px = drawingRgba(c.width, c.height, c.opaque);
+    const auto png = encodePng(px, {.width = c.width, .height = c.height, .stride = c.width * 4u, .format = PixelFormat::rgba});
+    const Decoded d = decode(png);
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(d.width, c.width);
+    EXPECT_EQ(d.height, c.height);
+    // All opaque: RGB, as the canvas encoders write an opaque canvas.
+    ASSERT_EQ(d.colorType, c.opaque ? 2 : 6);
+    std::vector<std::uint8_t> expected;
+    for (std::size_t i = 0; i < px.size(); ++i)
+      if (!c.opaque || i % 4 != 3) expected.push_back(px[i]);
+    EXPECT_EQ(d.samples, expected);
+  }
+}
+
+TEST(PngEncoder, CairoRastersWithStrideAndPremultipliedAlpha) {
+  const int width = 40, height = 30;
+  const std::size_t stride = width * 4 + 24;  // rows padded, as Cairo may pad them
+  std::vector<std::uint8_t> px(stride * height, 0xEE);
+  std::vector<std::uint8_t> rgb, rgba;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t a = static_cast<std::uint32_t>((x * 13 + y * 7) % 256);
+      const std::uint32_t r = (x * 5) % (a + 1), g = (y * 9) % (a + 1), b = a;  // premultiplied: never above alpha
+      const std::uint32_t word = (a << 24) | (r << 16) | (g << 8) | b;
+      std::memcpy(&px[y * stride + x * 4], &word, 4);
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+      auto un = [a](std::uint32_t v) { return static_cast<std::uint8_t>(a ? (v * 255 + a / 2) / a : 0); };
+      rgba.insert(rgba.end(), {un(r), un(g), un(b), static_cast<std::uint8_t>(a)});
+    }
+  const PixelImage opaque{.width = width, .height = height, .stride = stride, .format = PixelFormat::xrgb32};
+  Decoded d = decode(encodePng(px, opaque));
+  EXPECT_EQ(d.colorType, 2);
+  EXPECT_EQ(d.samples, rgb) << "the unused byte of an opaque raster is ignored";
+
+  const PixelImage alpha{.width = width, .height = height, .stride = stride, .format = PixelFormat::argb32Premultiplied};
+  d = decode(encodePng(px, alpha));
+  EXPECT_EQ(d.colorType, 6);
+  EXPECT_EQ(d.samples, rgba) << "colour un-premultiplied by Cairo's rule; alpha 0 gives 0, 0, 0, 0";
+}
+
+TEST(PngEncoder, InPlaceWritesTheSameFileAndLargeStreamsSpanChunks) {
+  // Noise compresses to more than one IDAT chunk.
+  const int width = 700, height = 600;
+  auto px = drawingRgba(width, height, true, 11);
+  std::mt19937 random(3);
+  for (std::size_t i = 0; i < px.size(); ++i)
+    if (i % 4 != 3) px[i] = static_cast<std::uint8_t>(random());
+  const PixelImage image{.width = width, .height = height, .stride = width * 4u, .format = PixelFormat::rgba};
+  const auto copied = encodePng(px, image);
+  auto scratch = px;
+  EXPECT_EQ(encodePngInPlace(scratch, image), copied);
+  const Decoded d = decode(copied);
+  EXPECT_GT(d.idatChunks, 1);
+  for (std::size_t i = 0, j = 0; i < px.size(); i += 4, j += 3)
+    ASSERT_TRUE(d.samples[j] == px[i] && d.samples[j + 1] == px[i + 1] && d.samples[j + 2] == px[i + 2]) << i;
+}
+
+TEST(PngEncoder, RefusesSizesThePixelsDoNotHold) {
+  const std::vector<std::uint8_t> px(4 * 10 * 10, 255);
+  const PixelImage bad[] = {
+      {.width = 0, .height = 10, .stride = 40, .format = PixelFormat::rgba},
+      {.width = 10, .height = -1, .stride = 40, .format = PixelFormat::rgba},
+      {.width = 10, .height = 10, .stride = 36, .format = PixelFormat::rgba},
+      {.width = 10, .height = 11, .stride = 40, .format = PixelFormat::rgba},
+      {.width = 11, .height = 10, .stride = 44, .format = PixelFormat::xrgb32},
+  };
+  for (const PixelImage& image : bad) EXPECT_THROW(encodePng(px, image), std::invalid_argument);
+}
