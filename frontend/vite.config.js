@@ -1,9 +1,11 @@
 // Builds the pages into frontend/dist with hashed asset names. The core module
 // (velmora-core.mjs + .wasm) and its facade are copied into src/core/ by
-// scripts/build-pages.sh before this runs.
+// scripts/build-pages.sh before this runs. The offline plugin then adds the icons, the web
+// app manifest and the service worker (offline/plugin.js).
 import { defineConfig } from 'vite';
 import { resolve } from 'node:path';
 import { existsSync } from 'node:fs';
+import offlinePages from './offline/plugin.js';
 
 const root = resolve(import.meta.dirname);
 const pages = ['index', 'editor', 'preview']
@@ -13,6 +15,7 @@ const pages = ['index', 'editor', 'preview']
 export default defineConfig({
   root,
   base: './',
+  plugins: [offlinePages()],
   publicDir: resolve(root, 'public'),
   build: {
     outDir: resolve(root, 'dist'),

@@ -41,14 +41,19 @@ export async function serveStatic(root = distDir) {
   return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((ok) => server.close(ok)) };
 }
 
-/** Launches headless Chromium with the flags this machine needs (playwright gives it a fresh profile). */
-export function launchBrowser() {
-  return chromium.launch({
+/** The launch options of headless Chromium with the flags this machine needs. */
+export function browserOptions() {
+  return {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     args: [
       '--no-sandbox', '--disable-gpu', '--disable-quic', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run',
     ],
-  });
+  };
+}
+
+/** Launches headless Chromium (playwright gives it a fresh profile). */
+export function launchBrowser() {
+  return chromium.launch(browserOptions());
 }
