@@ -2,6 +2,7 @@
 // window or at its natural size. Device details are the fragment's own title tooltips.
 import { platform, inShell } from '../platform.js';
 import * as core from '../core-api.js';
+import { span } from '../profile.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsPreview } from '../secondary-link.js';
 
@@ -13,6 +14,7 @@ export const view = {
 const byId = (id) => document.getElementById(id);
 const t = (key, params) => core.translate(key, view.language, params);
 let scaleFrame = 0;
+let sizeObserver = null;
 
 /** Puts the window's texts into its language. */
 export function applyPreviewTexts() {
@@ -34,11 +36,15 @@ export function applyPreviewTexts() {
  * size ("actual"); the stage takes the scaled size so that the scroll range matches.
  */
 export function scalePreview() {
+  span('preview: fitting', scaleNow);
+}
+
+function scaleNow() {
   const viewport = byId('popupViewport');
   const stage = byId('popupStage');
   const content = byId('popupContent');
   if (!content.querySelector('.rack-grid')) return;
-  content.style.transform = '';
+  // The content's own transform does not change its layout size: nothing is undone first.
   const width = content.scrollWidth;
   const height = content.scrollHeight;
   const style = getComputedStyle(viewport);
@@ -46,12 +52,26 @@ export function scalePreview() {
   const innerHeight = viewport.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
   if (!(width > 0 && height > 0 && innerWidth > 0 && innerHeight > 0)) return;
   const scale = view.viewMode === 'fit' ? Math.min(1, innerWidth / width, innerHeight / height) : 1;
-  content.style.transform = `scale(${scale})`;
-  stage.style.width = `${Math.ceil(width * scale)}px`;
-  stage.style.height = `${Math.ceil(height * scale)}px`;
+  setStyle(content, 'transform', `scale(${scale})`);
+  setStyle(stage, 'width', `${Math.ceil(width * scale)}px`);
+  setStyle(stage, 'height', `${Math.ceil(height * scale)}px`);
+}
+
+const written = new WeakMap(); // element → { style name: value last written }
+
+// Writes a style only when it differs from what this window wrote last: a fit that
+// changes nothing invalidates nothing.
+function setStyle(element, name, value) {
+  let values = written.get(element);
+  if (!values) written.set(element, (values = {}));
+  if (values[name] === value) return;
+  values[name] = value;
+  element.style[name] = value;
 }
 
 function scheduleScale() {
+  // Where the size observer runs, it scales once the new content is laid out.
+  if (sizeObserver) return;
   if (scaleFrame) cancelAnimationFrame(scaleFrame);
   scaleFrame = requestAnimationFrame(() => {
     scaleFrame = 0;
@@ -63,7 +83,9 @@ function scheduleScale() {
 export function showPreview(markup, language) {
   view.language = language === undefined || language === null ? view.language : core.normalizeLanguage(language);
   applyPreviewTexts();
-  byId('popupContent').innerHTML = typeof markup === 'string' ? markup : '';
+  span('preview: insertion', () => {
+    byId('popupContent').innerHTML = typeof markup === 'string' ? markup : '';
+  });
   scheduleScale();
 }
 
@@ -91,7 +113,11 @@ export async function startPreview() {
   view.viewMode = 'fit';
   byId('fitView').addEventListener('click', () => setViewMode('fit'));
   byId('actualView').addEventListener('click', () => setViewMode('actual'));
-  if (typeof ResizeObserver === 'function') new ResizeObserver(() => scalePreview()).observe(byId('popupViewport'));
+  if (typeof ResizeObserver === 'function') {
+    sizeObserver = new ResizeObserver(() => scalePreview());
+    sizeObserver.observe(byId('popupViewport'));
+    sizeObserver.observe(content);
+  }
   if (!isValidToken(address.token)) {
     content.textContent = t('预览链接无效，请从主界面重新打开。');
     return;
