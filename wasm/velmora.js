@@ -269,6 +269,27 @@ export async function generateExcelDiagram(data, settings) {
   return unwrap(core.generateExcelDiagram(heldHandle(data) ?? jsonOf(data), recordText(settings)));
 }
 
+/**
+ * Runs the heavy paths once on the small template list: the engine compiles a function
+ * of the module when it is first called, so without this the user's first import, first
+ * fragment, first table and first exports would pay for compiling them. Nothing is kept.
+ */
+export async function warmUp() {
+  const core = await loadCore();
+  const settings = core.defaultSettingsJson();
+  const bytes = unwrap(core.templateWorkbook('zh-CN'));
+  const answer = JSON.parse(core.readDeviceListJson(bytes, settings));
+  if (answer.ok !== true) return;
+  try {
+    core.buildPreviewMarkup(answer.handle, settings);
+    core.readDeviceTable(bytes, 'zh-CN');
+    core.generateWordDocument(answer.handle, settings);
+    core.generateExcelDiagram(answer.handle, settings);
+  } finally {
+    core.releaseDiagram(answer.handle);
+  }
+}
+
 /** The template workbook of a language, and its file name. */
 export async function templateWorkbook(language) {
   return unwrap((await loadCore()).templateWorkbook(String(language ?? '')));

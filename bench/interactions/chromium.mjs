@@ -106,6 +106,8 @@ function summariseTrace(buffer) {
   return totals;
 }
 
+let traceName = '';
+
 async function traced(browser, page, fn) {
   if (!profile) return { ms: await fn(), trace: null };
   await page.evaluate(() => {
@@ -117,6 +119,8 @@ async function traced(browser, page, fn) {
   });
   const ms = await fn();
   const buffer = await browser.stopTracing();
+  // TRACE_DIR keeps every raw trace (for chrome://tracing or a closer look).
+  if (process.env.TRACE_DIR) await writeFile(`${process.env.TRACE_DIR}/${traceName}.json`, buffer);
   return { ms, trace: summariseTrace(buffer) };
 }
 
@@ -177,6 +181,7 @@ export async function measureChromium({ log = console.log } = {}) {
       );
       const record = async (key, fn) => {
         if (profile) await setProfile(context, true);
+        traceName = `${key}-${i + 1}`;
         const { ms, trace } = await traced(browser, page, fn);
         times[key].push(ms);
         if (profile) {

@@ -58,7 +58,7 @@ const until = async (test, ms = 120000) => {
 
 
 def make_list(path, rows):
-    subprocess.run([sys.executable, "-c", """
+    subprocess.run(["/usr/bin/python3", "-c", """
 import sys, openpyxl
 wb = openpyxl.Workbook(); ws = wb.active; ws.title = '设备列表'
 ws.append(['设备类型', '设备名称', '机柜名称', '开始U位', '结束U位', '型号', '序列号', '设备说明'])

@@ -20,6 +20,13 @@ export async function startCore() {
   return mod;
 }
 
+/** Lets the core compile its heavy paths while the window waits for the user (main window). */
+export function warmUpWhenIdle() {
+  const run = () => facade.warmUp().catch(() => {});
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: 3000 });
+  else setTimeout(run, 200);
+}
+
 /** The program's one version number. */
 export const version = () => mod.version();
 /** The address of the maker's web host (release archives, template copies). */

@@ -82,6 +82,9 @@ test('read lists are held by handle, at most a few at a time, and released ones 
   assert.equal(await facade.buildPreviewMarkup(structuredClone(first), settings), expected);
   assert.equal(JSON.stringify(first), JSON.stringify(structuredClone(first)));
   const before = await facade.heldDiagramCount();
+  // The start-up warm-up keeps nothing.
+  await facade.warmUp();
+  assert.equal(await facade.heldDiagramCount(), before);
   for (let i = 0; i < 2 * facade.heldLimit + 1; i++) await facade.readDeviceList(bytes, settings);
   assert.ok((await facade.heldDiagramCount()) <= Math.max(before, facade.heldLimit));
   assert.equal(facade.heldHandle(first), null);

@@ -121,6 +121,7 @@ export async function startMainWindow() {
   window.addEventListener('resize', () => fitPreview());
   bindWindowEvents(byId('app'));
   renderMainWindow();
+  core.warmUpWhenIdle();
 }
 
 // ── Rendering ──
