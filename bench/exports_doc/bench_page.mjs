@@ -32,7 +32,7 @@ try {
     });
     out.draw = await median(5, async () => {
       const surface = createCanvasSurface();
-      const drawn = (await core.loadCore()).drawPngDiagram(core.packDiagram(png25), JSON.stringify(settings), surface);
+      const drawn = (await core.loadCore()).drawPngDiagram(core.diagramJson(png25), JSON.stringify(settings), surface);
       if (!drawn.ok) throw new Error(String(drawn.error ?? drawn.issues));
     });
     out.preview = await median(11, () => core.buildPreviewMarkup(racks250, settings));
