@@ -1,5 +1,5 @@
 # The two commands of a fresh machine: `make run` and `make test`.
-.PHONY: run run-desktop test deps native wasm pages browser bench
+.PHONY: run run-desktop test deps native wasm pages browser bench soak
 
 # The desktop program: pages built and embedded, then started.
 run:
@@ -28,3 +28,10 @@ browser:
 
 bench:
 	bench/run.sh
+
+# The long soak of the desktop program (50 saves of 5 MB, 20 imports of 10,000 rows); the
+# pages must have been built (make pages) so that the program embeds them.
+soak:
+	cmake --preset native && cmake --build --preset native -j2 --target velmora-desktop-test velmora
+	/usr/bin/python3 host/tests/e2e/soak.py --program build/native/host/velmora-desktop-test \
+	  --cli build/native/cli/velmora --work build/native/host/soak --rounds 10

@@ -46,6 +46,11 @@ class CairoSurface final : public exports::DrawingSurface {
  public:
   CairoSurface(cairo_surface_t* surface, double scale) : surface_(surface), cr_(cairo_create(surface)) {
     cairo_scale(cr_, scale, scale);
+    setUpLayout();
+  }
+  // Draws on a context owned by someone else (a page of a PDF), in its current transformation.
+  explicit CairoSurface(cairo_t* cr) : surface_(nullptr), cr_(cairo_reference(cr)) { setUpLayout(); }
+  void setUpLayout() {
     layout_ = pango_cairo_create_layout(cr_);
     // Glyph positions and widths at layout precision, not snapped to device pixels.
     cairo_font_options_t* options = cairo_font_options_create();
@@ -59,7 +64,7 @@ class CairoSurface final : public exports::DrawingSurface {
     for (auto& [key, desc] : fonts_) pango_font_description_free(desc);
     g_object_unref(layout_);
     cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
+    if (surface_) cairo_surface_destroy(surface_);
   }
   CairoSurface(const CairoSurface&) = delete;
   CairoSurface& operator=(const CairoSurface&) = delete;
@@ -106,6 +111,7 @@ class CairoSurface final : public exports::DrawingSurface {
 
   std::vector<std::uint8_t> encodePng() override {
     std::vector<std::uint8_t> out;
+    if (!surface_) return out;
     cairo_surface_flush(surface_);
     if (cairo_surface_write_to_png_stream(surface_, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
     return out;
@@ -149,6 +155,16 @@ std::unique_ptr<exports::DrawingSurface> createCairoSurface(int pixelWidth, int 
   auto result = std::make_unique<CairoSurface>(surface, scale);
   if (!result->ok()) return nullptr;
   return result;
+}
+
+std::unique_ptr<exports::DrawingSurface> createCairoContextSurface(cairo_t* cr) {
+  return std::make_unique<CairoSurface>(cr);
+}
+
+exports::TextMeasurer cairoTextMeasurer() {
+  std::shared_ptr<exports::DrawingSurface> surface = createCairoSurface(1, 1, 1);
+  if (!surface) return nullptr;
+  return [surface](std::string_view text, const exports::Font& font) { return surface->measureText(text, font); };
 }
 
 }  // namespace velmora::cli

@@ -1,4 +1,5 @@
-// velmora export FILE --format xlsx|docx|png -o OUT [--lang L] [--settings FILE.json]
+// velmora export FILE --format xlsx|docx|png|svg|pdf -o OUT [--lang L] [--settings FILE.json]
+//                    [--paper a4|letter]
 //
 // Reads and validates the device list, produces the file in the chosen format and writes
 // exactly the named output file. An invalid list prints the reader's issues, writes
@@ -15,30 +16,41 @@
 #include "velmora/i18n.hpp"
 
 #include "export_doc.hpp"
+#include "export_vector.hpp"
 
 namespace velmora::cli {
 
 namespace {
 
 // The Word and PNG formats are produced in export_doc.cpp.
-bool knownFormat(const std::string& format) { return format == "xlsx" || isDocFormat(format); }
+// SVG and PDF in export_vector.cpp.
+bool knownFormat(const std::string& format) {
+  return format == "xlsx" || isDocFormat(format) || isVectorFormat(format);
+}
 
-std::vector<std::uint8_t> produce(const std::string& format, const DiagramData& data, const Settings& settings) {
+std::vector<std::uint8_t> produce(const std::string& format, const DiagramData& data, const Settings& settings,
+                                  Paper paper) {
   if (format == "xlsx") return exports::generateExcelDiagram(data, settings);
+  if (isVectorFormat(format)) return exportVector(format, data, settings, paper);
   return exportDoc(format, data, settings);
 }
 
 int exportBody(int argc, char** argv) {
-  Arguments args = parseArguments(argc, argv, 0, {"format", "output", "lang", "settings"});
+  Arguments args = parseArguments(argc, argv, 0, {"format", "output", "lang", "settings", "paper"});
   if (args.positional.size() != 1) throw UsageError("expected one device list file");
   const std::string format = args.required("format");
   if (!knownFormat(format)) throw UsageError("unknown format " + format);
+  Paper paper = Paper::a4;
+  if (const auto text = args.option("paper")) {
+    if (format != "pdf") throw UsageError("--paper applies to the pdf format only");
+    if (!parsePaper(*text, paper)) throw UsageError("unknown paper " + *text + " (a4 or letter)");
+  }
   const std::string output = args.required("output");
   const Settings settings = commandSettings(args);
   try {
     const std::vector<std::uint8_t> bytes = readFileBytes(args.positional[0]);
     const DiagramData data = readDeviceList(bytes, settings);
-    writeFileBytes(output, produce(format, data, settings));
+    writeFileBytes(output, produce(format, data, settings, paper));
   } catch (const InputError&) {
     throw;
   } catch (const std::exception& e) {

@@ -22,6 +22,8 @@ APT_PACKAGES=(
   # tests: browser, display, real consumers of the files we write
   chromium xvfb xauth file xdotool python3-openpyxl python3-xlsxwriter python3-docx
   libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils
+  # vector output: SVG rendered back in tests
+  librsvg2-bin
   # benchmarks
   libxlsxwriter-dev hyperfine time
 )

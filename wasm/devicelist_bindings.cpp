@@ -60,7 +60,7 @@ std::string vocabularyJson() {
 
 std::string translateText(const std::string& text, const std::string& language, const std::string& paramsJson) {
   MessageParams params;
-  const Json values = Json::parse(paramsJson, nullptr, false);
+  const Json values = parseRecordText(paramsJson);
   if (values.is_object())
     for (const auto& [name, value] : values.items())
       if (value.is_string()) params.emplace_back(name, value.get<std::string>());
@@ -105,11 +105,11 @@ std::string readDeviceListJson(const emscripten::val& bytes, const std::string& 
 }
 
 std::string resolveTypeColorOf(const std::string& type, const std::string& colorsJson) {
-  return resolveTypeColor(type, Json::parse(colorsJson, nullptr, false));
+  return resolveTypeColor(type, parseRecordText(colorsJson));
 }
 
 std::string deviceLabelLinesJson(const std::string& deviceJson, const std::string& settingsJson) {
-  return dump(Json(deviceLabelLines(deviceFromJson(Json::parse(deviceJson, nullptr, false)), settingsFromText(settingsJson))));
+  return dump(Json(deviceLabelLines(deviceFromJson(parseRecordText(deviceJson)), settingsFromText(settingsJson))));
 }
 
 std::string normalizeKeyOf(const std::string& t) { return normalizeKey(t); }

@@ -56,7 +56,7 @@ val errorResult(const std::string& message) {
 }
 
 velmora::Settings settingsFromText(const std::string& text) {
-  return velmora::settingsFromJson(velmora::Json::parse(text));
+  return velmora::settingsFromJson(velmora::parseRecordText(text, /*allowExceptions=*/true));
 }
 
 // Drives a page's surface object. Drawing calls are queued as a command list and handed

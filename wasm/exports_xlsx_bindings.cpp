@@ -48,7 +48,7 @@ val guarded(F&& f) {
 
 // One pass: parsed without exceptions, refused when it does not read as JSON.
 velmora::Json parseJson(const std::string& text) {
-  velmora::Json value = velmora::Json::parse(text, nullptr, false);
+  const velmora::Json value = velmora::parseRecordText(text);
   if (value.is_discarded()) throw std::invalid_argument("invalid JSON");
   return value;
 }

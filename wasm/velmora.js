@@ -106,7 +106,7 @@ export function diagramJson(data) {
 }
 
 /** What a drawing binding takes: the held handle, or the JSON text. */
-function diagramArgument(data) {
+export function diagramArgument(data) {
   return heldHandle(data) ?? diagramJson(data);
 }
 
@@ -150,6 +150,23 @@ export async function generatePngDiagram(data, settings, surface) {
   }
   if (!bytes || bytes.length === 0) throw new Error(drawn.encodeFailedMessage);
   return bytes;
+}
+
+// ── Vector output: SVG of the diagram, SVG pages of the racks for printing ──
+
+/**
+ * The whole diagram as one SVG document (a text), laid out as the PNG. `measurer` has
+ * measureText(text, cssFont) → width in CSS pixels (a canvas 2D context in the pages).
+ */
+export async function generateSvgDiagram(data, settings, measurer) {
+  const core = await loadCore();
+  return unwrap(core.generateSvgDiagram(diagramArgument(data), JSON.stringify(settings), measurer));
+}
+
+/** One SVG document per rack: title, the rack's summary and legend, the rack; for printing. */
+export async function generateSvgRackPages(data, settings, measurer) {
+  const core = await loadCore();
+  return unwrap(core.generateSvgRackPages(diagramArgument(data), JSON.stringify(settings), measurer));
 }
 
 // ---- Device list core: languages and messages, settings, the device list reader,

@@ -106,6 +106,35 @@ TEST(DeviceTable, ReadRefusals) {
     EXPECT_EQ(issuesOf([&] { readDeviceTable(c.bytes, "en"); }), std::vector<std::string>{c.issue}) << c.issue;
 }
 
+// Row 1 holds the five headings and, in column `styledColumn`, one styled cell without a
+// value; a few data rows under them.
+std::vector<std::uint8_t> styledHeadingRow(std::uint32_t styledColumn, std::uint32_t dataRows) {
+  Workbook book;
+  Worksheet& sheet = book.addWorksheet("设备列表");
+  for (std::uint32_t c = 1; c <= kHeaders.size(); ++c) sheet.setValue(1, c, textValue(kHeaders[c - 1]));
+  CellStyle bold;
+  bold.font.bold = true;
+  sheet.setStyle(1, styledColumn, bold);
+  for (std::uint32_t r = 2; r <= dataRows + 1; ++r) {
+    sheet.setValue(r, 1, textValue("服务器"));
+    sheet.setValue(r, 2, textValue("S" + std::to_string(r)));
+  }
+  return writeWorkbook(book);
+}
+
+TEST(DeviceTable, WidthFromAStyledHeadingCellIsBounded) {
+  // The width counts the last cell of row 1 even when it only carries a style; a styled
+  // cell far out (XFD1) would make every row 16,384 texts wide.
+  EXPECT_EQ(issuesOf([&] { readDeviceTable(styledHeadingRow(16384, 1000), "en"); }),
+            std::vector<std::string>{"Worksheet exceeds 64 columns supported by the editor."});
+  EXPECT_EQ(issuesOf([&] { readDeviceTable(styledHeadingRow(65, 1), "zh-CN"); }),
+            std::vector<std::string>{"工作表超过 64 列，无法在编辑窗口中完整显示。"});
+  const DeviceTable t = readDeviceTable(styledHeadingRow(64, 2));
+  EXPECT_EQ(t.headers.size(), 64u);
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0].size(), 64u);
+}
+
 TEST(DeviceTable, RowOneEmpty) {
   DeviceTable t = readDeviceTable(fixture("no-headings.xlsx"));
   EXPECT_EQ(t.sourceSheetName, "设备列表");

@@ -142,7 +142,7 @@ TEST(Catalogue, EveryEntryIsUniqueAndKeepsItsPlaceholders) {
     EXPECT_FALSE(e.zhTW.empty()) << e.key;
     EXPECT_FALSE(e.en.empty()) << e.key;
   }
-  EXPECT_EQ(keys.size(), 198u);
+  EXPECT_EQ(keys.size(), 198u + 7u);  // + printing
 }
 
 TEST(Catalogue, FormsFollowTheWritingConventions) {

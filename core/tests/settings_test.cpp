@@ -137,6 +137,41 @@ TEST(Settings, FromPageJsonText) {
   EXPECT_EQ(validateSettings(settingsFromJsonText("garbage")).size(), 2u);
 }
 
+TEST(Settings, LoneSurrogatesFromThePagesBecomeReplacementCharacters) {
+  // JSON.stringify writes a lone surrogate of a page's text as an escape; the record must
+  // survive it, or saving would store nulls and the next start load the defaults.
+  const std::string text =
+      R"({"maxU":42,"perRow":5,"colors":{"\ud800x":"#112233","服务器":"#4F75DB"},)"
+      R"("customTypes":[{"name":"\ud800x","color":"#112233"}],"language":"en",)"
+      R"("descriptionMode":"inside","showRackStats":true})";
+  const Settings s = settingsFromJsonText(text);
+  EXPECT_EQ(s.customTypes.at(0)["name"], "\uFFFDx");
+  EXPECT_EQ(s.colors["\uFFFDx"], "#112233");
+  EXPECT_EQ(s.language, "en");
+  EXPECT_TRUE(validateSettings(s).empty());
+  const Settings again = loadSettings(saveSettings(s));
+  EXPECT_EQ(again.customTypes, s.customTypes);
+  // Stored text holding the escape loads as well.
+  EXPECT_EQ(loadSettings(std::string_view(text)).customTypes.at(0)["name"], "\uFFFDx");
+
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {R"(["\ud83d\ude00"])", R"(["\ud83d\ude00"])"},   // a pair stays
+      {R"(["\uD83D\uDE00"])", R"(["\uD83D\uDE00"])"},
+      {R"(["a\udc00b"])", R"(["a\ufffdb"])"},            // a lone low half
+      {R"(["\ud800\ud800\udc00"])", R"(["\ufffd\ud800\udc00"])"},
+      {R"(["\ud800"])", R"(["\ufffd"])"},
+      {R"({"\udbff":1})", R"({"\ufffd":1})"},            // keys too
+      {R"(["\\ud800"])", R"(["\\ud800"])"},           // an escaped backslash, then text
+      {R"(["\"\ud800"])", R"(["\"\ufffd"])"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(withoutLoneSurrogates(c.in), c.out) << c.in;
+    EXPECT_FALSE(parseRecordText(c.in).is_discarded()) << c.in;
+  }
+}
+
 TEST(Settings, Accessors) {
   EXPECT_EQ(getDescriptionMode(recordWith(R"({"descriptionMode": null})")), "inside");
   EXPECT_EQ(getDescriptionMode(settingsFromJson(Json::object())), "inside");

@@ -90,3 +90,29 @@ export async function generatePngDiagram(data, settings) {
   const { exportPng } = await import('./png-canvas.js');
   return spanAsync('PNG: draw and encode', () => exportPng(data, settings));
 }
+
+// ── Vector output ──
+let measureContext = null;
+/** Texts measured on a canvas of the page, as the PNG's canvas measures them. */
+function canvasMeasurer() {
+  if (!measureContext) {
+    const canvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(1, 1) : document.createElement('canvas');
+    measureContext = canvas.getContext('2d');
+  }
+  let font = '';
+  return {
+    measureText(text, cssFont) {
+      if (cssFont !== font) measureContext.font = font = cssFont;
+      return measureContext.measureText(text).width;
+    },
+  };
+}
+
+/** The SVG image of the diagram (a text). */
+export const generateSvgDiagram = (data, settings) => facade.generateSvgDiagram(data, settings, canvasMeasurer());
+
+/** One SVG document per rack for the print layout, synchronously (a print may start at any moment). */
+export function buildRackPrintPages(data, settings) {
+  if (!data) return [];
+  return facade.unwrap(mod.generateSvgRackPages(facade.diagramArgument(data), json(settings), canvasMeasurer()));
+}

@@ -182,6 +182,7 @@ int runDesktop(ShellObserver* observer, std::function<void(GtkShell&)> started) 
   GtkApplication* app = gtk_application_new(std::string(product::identifier).c_str(), G_APPLICATION_NON_UNIQUE);
   GtkShell shell(app, host::embeddedFiles, observer);
   shell.registerPageScheme();  // once, on the default context, before any view
+  if (auto error = shell.compileNetworkFilter()) return startupFailure(*error);
   Run run{&shell, std::move(started)};
 
   g_signal_connect(app, "startup", G_CALLBACK(+[](GApplication* a, gpointer) { installStandardMenu(GTK_APPLICATION(a)); }),

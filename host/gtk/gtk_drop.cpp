@@ -9,6 +9,9 @@
 // and base names of the files the user dropped.
 #include <glib/gstdio.h>
 
+#include <algorithm>
+#include <span>
+
 #include <nlohmann/json.hpp>
 
 #include "gtk_shell.hpp"
@@ -20,10 +23,10 @@ namespace {
 
 constexpr const char* kPendingDropKey = "velmora-pending-drop";
 
-// Largest dropped file whose contents are handed to the page. Larger files reach it
-// with their name and size only (their contents read as empty); the pages refuse files
-// far smaller than this anyway.
-constexpr goffset kMaxDeliveredFile = 100 * 1024 * 1024;
+// Largest dropped file whose contents are read and handed to the page: the import
+// limit of the pages. Larger files reach it with their name and size only, unread, and
+// the page refuses them by their size.
+constexpr goffset kMaxDeliveredFile = 20 * 1024 * 1024;
 
 struct PendingDrop {
   double x = 0, y = 0;
@@ -56,6 +59,10 @@ std::string mediaTypeFor(const std::string& name) {
 }  // namespace
 
 gboolean GtkShell::onDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer) {
+  // Only drags from other programs: a drag that starts inside this one (a page element
+  // whose drag data names file:// addresses) stays with WebKit, which hands the page
+  // nothing but those texts.
+  if (gtk_drag_get_source_widget(context) != nullptr) return FALSE;
   if (!offersUriList(context)) return FALSE;
   g_object_set_data_full(G_OBJECT(context), kPendingDropKey,
                          new PendingDrop{static_cast<double>(x), static_cast<double>(y)},
@@ -72,8 +79,9 @@ void GtkShell::onDragDataReceived(GtkWidget* widget, GdkDragContext* context, gi
   auto* win = static_cast<Window*>(user);
   std::vector<std::string> paths;
   if (gchar** uris = gtk_selection_data_get_uris(data)) {
-    for (gchar** u = uris; *u; ++u) {
-      if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {  // local files only
+    // The page takes the first file only, so only the first address is looked at.
+    if (*uris) {
+      if (gchar* path = g_filename_from_uri(*uris, nullptr, nullptr)) {  // local files only
         paths.emplace_back(path);
         g_free(path);
       }
@@ -98,7 +106,8 @@ void GtkShell::deliverDroppedFiles(const std::string& label, const std::vector<s
   WebKitWebView* v = view(label);
   if (!v || !isEmbeddedPage(webkit_web_view_get_uri(v))) return;
   nlohmann::json files = nlohmann::json::array();
-  for (const auto& path : paths) {
+  // The first file only: the page imports one file.
+  for (const auto& path : std::span(paths).first(std::min<std::size_t>(paths.size(), 1))) {
     GStatBuf st;
     if (g_stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // folders and the like are skipped
     gchar* base = g_filename_display_basename(path.c_str());

@@ -75,6 +75,48 @@ GtkShell::~GtkShell() {
     g_signal_handlers_disconnect_by_data(w->contentManager, w.get());
   }
   g_clear_object(&settings_);
+  if (networkFilter_) webkit_user_content_filter_unref(networkFilter_);
+  g_clear_object(&lastPrintSettings_);
+  g_clear_object(&lastPageSetup_);
+}
+
+std::optional<std::string> GtkShell::compileNetworkFilter() {
+  // Content-blocker rules (WebKit's regular expressions have no alternation).
+  static constexpr const char* kRules =
+      R"([{"trigger":{"url-filter":"^https?:"},"action":{"type":"block"}},)"
+      R"({"trigger":{"url-filter":"^wss?:"},"action":{"type":"block"}},)"
+      R"({"trigger":{"url-filter":"^file:"},"action":{"type":"block"}}])";
+  gchar* folder = g_build_filename(g_get_user_cache_dir(), std::string(product::identifier).c_str(),
+                                   "content-filters", nullptr);
+  WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder);
+  g_free(folder);
+  struct Compiled {
+    bool done = false;
+    WebKitUserContentFilter* filter = nullptr;
+    std::string error;
+  } compiled;
+  GBytes* rules = g_bytes_new_static(kRules, std::strlen(kRules));
+  webkit_user_content_filter_store_save(
+      store, "velmora-no-network", rules, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* c = static_cast<Compiled*>(data);
+        GError* error = nullptr;
+        c->filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result,
+                                                                  &error);
+        if (error) {
+          c->error = error->message;
+          g_error_free(error);
+        }
+        c->done = true;
+      },
+      &compiled);
+  // Compiled before the first window exists, so no page ever runs without it.
+  while (!compiled.done) g_main_context_iteration(nullptr, TRUE);
+  g_bytes_unref(rules);
+  g_object_unref(store);
+  if (!compiled.filter) return "the network filter could not be compiled: " + compiled.error;
+  networkFilter_ = compiled.filter;
+  return std::nullopt;
 }
 
 void GtkShell::registerPageScheme() {
@@ -98,14 +140,16 @@ void finishEmpty(WebKitURISchemeRequest* request, int status, const char* reason
   g_object_unref(stream);
 }
 
-// Reads a request body, keeping at most `limit` bytes.
-std::vector<unsigned char> readBody(GInputStream* body, std::size_t limit) {
+// Reads a request body, keeping at most `limit` bytes; nullopt when reading fails, so a
+// body cut short is never taken for the whole.
+std::optional<std::vector<unsigned char>> readBody(GInputStream* body, std::size_t limit) {
   std::vector<unsigned char> bytes;
   if (!body) return bytes;
   unsigned char buffer[64 * 1024];
   for (;;) {
     const gssize n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
     const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(n), limit - std::min(limit, bytes.size()));
     bytes.insert(bytes.end(), buffer, buffer + keep);
   }
@@ -134,10 +178,19 @@ void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
       finishEmpty(request, 403, "Forbidden");
       return;
     }
-    // One byte over the largest export is enough for any size check to refuse it.
-    self->bridge_.storeUpload(label, token, readBody(webkit_uri_scheme_request_get_http_body(request),
-                                                     host::kMaxExportSize + 1));
-    finishEmpty(request, 204, "No Content");
+    // One byte over the largest export is enough for any size check to refuse it. A
+    // refused upload makes the page send its bytes beside the message instead.
+    // The stream is ours (it holds the whole body: not releasing it kept every upload).
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    auto body = readBody(stream, host::kMaxExportSize + 1);
+    if (stream) g_object_unref(stream);
+    if (!body) {
+      finishEmpty(request, 500, "Internal Server Error");
+    } else if (!self->bridge_.storeUpload(label, token, std::move(*body))) {
+      finishEmpty(request, 429, "Too Many Requests");
+    } else {
+      finishEmpty(request, 204, "No Content");
+    }
     return;
   }
 
@@ -167,6 +220,19 @@ void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
+namespace {
+
+// The length of a page's text in UTF-16 code units, read without copying the text; a
+// UTF-8 copy is at least as long.
+std::size_t textLength(JSCValue* text) {
+  JSCValue* length = jsc_value_object_get_property(text, "length");
+  const double n = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  if (length) g_object_unref(length);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+}  // namespace
+
 void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* w = static_cast<Window*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -183,8 +249,12 @@ void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult
       binary = nlohmann::json::object();
       if (gchar** names = jsc_value_object_enumerate_properties(arrays)) {
         for (gchar** n = names; *n; ++n) {
+          // One entry over the bound is enough for the bridge to refuse the message.
+          if (binary.size() > host::BridgeLimits::binaryEntries) break;
           JSCValue* item = jsc_value_object_get_property(arrays, *n);
-          if (jsc_value_is_string(item)) {
+          if (jsc_value_is_string(item) && textLength(item) > host::BridgeLimits::base64Length) {
+            binary[*n] = textLength(item);  // refused by the bridge as too long, uncopied
+          } else if (jsc_value_is_string(item)) {
             gchar* b64 = jsc_value_to_string(item);
             binary[*n] = std::string(b64);
             g_free(b64);
@@ -202,9 +272,20 @@ void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult
     if (textValue) g_object_unref(textValue);
     return;
   }
+  const host::Caller caller{w->label, isEmbeddedPage(webkit_web_view_get_uri(w->view))};
+  // A text longer than any message is not copied whole: only its head, for the id.
+  if (textLength(textValue) > host::BridgeLimits::commandText) {
+    JSCValue* head = jsc_value_object_invoke_method(textValue, "slice", G_TYPE_INT, 0, G_TYPE_INT,
+                                                    static_cast<int>(host::BridgeLimits::oversizedHead), G_TYPE_NONE);
+    char* text = head && jsc_value_is_string(head) ? jsc_value_to_string(head) : nullptr;
+    w->shell->bridge_.refuseOversizedMessage(caller, text ? text : "");
+    g_free(text);
+    if (head) g_object_unref(head);
+    g_object_unref(textValue);
+    return;
+  }
   char* text = jsc_value_to_string(textValue);
   g_object_unref(textValue);
-  const host::Caller caller{w->label, isEmbeddedPage(webkit_web_view_get_uri(w->view))};
   w->shell->bridge_.handleMessage(caller, text, binary);
   g_free(text);
 }
@@ -273,6 +354,7 @@ std::optional<std::string> GtkShell::createWindow(const host::WindowOptions& opt
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(w->contentManager, script);
   webkit_user_script_unref(script);
+  if (networkFilter_) webkit_user_content_manager_add_filter(w->contentManager, networkFilter_);
 
   w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
                                          "user-content-manager", w->contentManager, "settings", settings_,
@@ -428,6 +510,72 @@ void GtkShell::showSaveDialog(const std::string& label, const host::SaveDialogOp
                    }),
                    callback);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void GtkShell::printWindow(const std::string& label, std::function<void(host::PrintOutcome)> done) {
+  using Kind = host::PrintOutcome::Kind;
+  WebKitWebView* v = view(label);
+  if (!v) {
+    done({Kind::failed, "the window is gone"});
+    return;
+  }
+  struct Job {
+    std::function<void(host::PrintOutcome)> done;
+    std::optional<std::string> error;
+  };
+  WebKitPrintOperation* operation = webkit_print_operation_new(v);
+  auto* job = new Job{std::move(done), std::nullopt};
+  // "failed" comes before "finished"; the outcome is told once, at "finished".
+  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                     static_cast<Job*>(data)->error = error ? error->message : "printing failed";
+                   }),
+                   job);
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer data) {
+                     auto* finished = static_cast<Job*>(data);
+                     if (finished->error) finished->done({Kind::failed, *finished->error});
+                     else finished->done({Kind::printed, ""});
+                     delete finished;
+                     g_object_unref(op);
+                   }),
+                   job);
+  if (!printToFileForTests_.empty()) {
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gchar* uri = g_filename_to_uri(printToFileForTests_.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    GtkPageSetup* setup = gtk_page_setup_new();
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size_and_default_margins(setup, a4);
+    gtk_paper_size_free(a4);
+    webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_set_page_setup(operation, setup);
+    g_object_unref(settings);
+    g_object_unref(setup);
+    webkit_print_operation_print(operation);
+    return;
+  }
+  if (lastPrintSettings_) webkit_print_operation_set_print_settings(operation, lastPrintSettings_);
+  if (lastPageSetup_) webkit_print_operation_set_page_setup(operation, lastPageSetup_);
+  // Returns when the dialog closes; printing then goes on until "finished" (which may
+  // come early, so the operation is held until its choices are kept).
+  g_object_ref(operation);
+  if (webkit_print_operation_run_dialog(operation, window(label)) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    g_signal_handlers_disconnect_by_data(operation, job);
+    job->done({Kind::cancelled, ""});
+    delete job;
+    g_object_unref(operation);
+    g_object_unref(operation);
+    return;
+  }
+  g_clear_object(&lastPrintSettings_);
+  g_clear_object(&lastPageSetup_);
+  if (GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation))
+    lastPrintSettings_ = GTK_PRINT_SETTINGS(g_object_ref(chosen));
+  if (GtkPageSetup* chosen = webkit_print_operation_get_page_setup(operation))
+    lastPageSetup_ = GTK_PAGE_SETUP(g_object_ref(chosen));
+  g_object_unref(operation);
 }
 
 void GtkShell::runScript(const std::string& label, const std::string& script) {

@@ -47,6 +47,10 @@ class GtkShell : public host::ShellBackend {
 
   // Registers the "app" scheme on the default web context; once, before any view.
   void registerPageScheme();
+  // Compiles the filter that keeps every page off the network (http, https, ws, wss and
+  // file loads are blocked; the pages load only from the "app" scheme); once, before any
+  // view. The error text when it cannot be compiled.
+  std::optional<std::string> compileNetworkFilter();
 
   // ShellBackend
   std::optional<std::string> createWindow(const host::WindowOptions& options) override;
@@ -58,7 +62,12 @@ class GtkShell : public host::ShellBackend {
   bool centerOnMonitor(const std::string& label) override;
   void showSaveDialog(const std::string& label, const host::SaveDialogOptions& options,
                       std::function<void(std::optional<std::string>)> done) override;
+  void printWindow(const std::string& label, std::function<void(host::PrintOutcome)> done) override;
   void runScript(const std::string& label, const std::string& script) override;
+
+  // Test builds only: the next print operations write a PDF (A4) to this path through GTK's
+  // "Print to File" printer instead of showing the print dialog.
+  void printWithoutDialogTo(std::string path) { printToFileForTests_ = std::move(path); }
 
   WebKitWebView* view(const std::string& label) const;
   GtkWindow* window(const std::string& label) const;
@@ -92,10 +101,15 @@ class GtkShell : public host::ShellBackend {
   GtkApplication* app_;
   host::PageService pages_;
   ShellObserver* observer_;
+  std::string printToFileForTests_;
+  // What the user chose in the last print dialog, offered again the next time.
+  GtkPrintSettings* lastPrintSettings_ = nullptr;
+  GtkPageSetup* lastPageSetup_ = nullptr;
   host::ProgramOpener opener_;
   host::CommandRegistry commands_;
   host::Bridge bridge_;
   WebKitSettings* settings_ = nullptr;
+  WebKitUserContentFilter* networkFilter_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>> windows_;
 };
 

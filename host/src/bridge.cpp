@@ -5,12 +5,16 @@
 #include <cmath>
 
 #include "velmora/product.hpp"
+#include "velmora/text.hpp"
 
 namespace velmora::host {
 
 using nlohmann::json;
 
 namespace {
+
+// The largest window side a page may ask for when the screen is unknown.
+constexpr double kMaxWindowSide = 16384;
 
 // Decodes standard base64 (with or without padding); nullopt on any other character.
 std::optional<std::vector<unsigned char>> decodeBase64(std::string_view s) {
@@ -39,6 +43,90 @@ std::optional<std::vector<unsigned char>> decodeBase64(std::string_view s) {
   }
   return out;
 }
+
+// A message as a streaming pass sees it, before any tree is built: whether it is well
+// formed, how deep it nests, its longest array, and the few top-level fields the bridge
+// needs to answer or clean up after a refused message (the id, the operation, the upload
+// tokens). Keeps nothing else, so a hostile message costs no memory here.
+class MessageOutline : public nlohmann::json_sax<json> {
+ public:
+  bool wellFormed = false;
+  std::size_t maxDepth = 0;
+  std::size_t longestArray = 0;
+  std::optional<json> id;
+  std::optional<std::string> op;
+  std::vector<std::string> uploadTokens;
+
+  static MessageOutline of(std::string_view text) {
+    MessageOutline o;
+    o.wellFormed = json::sax_parse(text.begin(), text.end(), &o, nlohmann::detail::input_format_t::json, true);
+    return o;
+  }
+
+  bool null() override { return value(nullptr); }
+  bool boolean(bool v) override { return value(v); }
+  bool number_integer(number_integer_t v) override { return value(v); }
+  bool number_unsigned(number_unsigned_t v) override { return value(v); }
+  bool number_float(number_float_t v, const string_t&) override { return value(v); }
+  bool string(string_t& v) override {
+    if (path_.size() == 2 && path_[0].key == "uploads" && path_[1].object) uploadTokens.push_back(v);
+    if (path_.size() == 1 && path_[0].key == "op") op = v;
+    return value(nullptr);
+  }
+  bool binary(binary_t&) override { return value(nullptr); }
+  bool start_object(std::size_t) override { return open(true); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    if (!path_.empty()) path_.back().key = k.size() <= 16 ? k : std::string();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  struct Level {
+    bool object;
+    std::size_t count = 0;
+    std::string key;  // the current key of an object (short ones only: the bridge's own)
+  };
+
+  bool open(bool object) {
+    count();
+    path_.push_back({object});
+    maxDepth = std::max(maxDepth, path_.size());
+    return true;
+  }
+  bool close() {
+    path_.pop_back();
+    return true;
+  }
+  void count() {
+    if (!path_.empty() && !path_.back().object) longestArray = std::max(longestArray, ++path_.back().count);
+  }
+  template <class T>
+  bool value(T v) {
+    if (path_.size() == 1 && path_[0].object && path_[0].key == "id" && json(v).is_number_integer()) id = json(v);
+    count();
+    return true;
+  }
+
+  std::vector<Level> path_;
+};
+
+// The reason a message outline is refused, if it is.
+std::optional<std::string> outlineRefusal(const MessageOutline& o, std::size_t textSize) {
+  if (o.maxDepth > BridgeLimits::depth)
+    return "invalid bridge message: nested deeper than " + std::to_string(BridgeLimits::depth) + " levels";
+  const std::size_t limit = o.op == "invoke" ? BridgeLimits::commandText : BridgeLimits::operationText;
+  if (textSize > limit) return "invalid bridge message: longer than " + std::to_string(limit) + " bytes";
+  if (o.longestArray > BridgeLimits::arrayLength)
+    return "invalid bridge message: an array longer than " + std::to_string(BridgeLimits::arrayLength) +
+           " elements";
+  return std::nullopt;
+}
+
+bool isUtf8(std::string_view s) { return text::encode(text::decode(s)) == s; }
 
 const json* member(const json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
@@ -91,7 +179,18 @@ BinaryArguments decodeBinarySection(const json& binary) {
   BinaryArguments out;
   if (binary.is_null()) return out;
   if (!binary.is_object()) throw ArgumentError("invalid bridge message: \"binary\" must be an object");
+  if (binary.size() > BridgeLimits::binaryEntries)
+    throw ArgumentError("invalid bridge message: more than " + std::to_string(BridgeLimits::binaryEntries) +
+                        " byte arrays");
   for (const auto& [key, value] : binary.items()) {
+    // The length is checked before anything is decoded; a number is the length of a text
+    // the backend did not copy.
+    const std::size_t length = value.is_string()            ? value.get_ref<const std::string&>().size()
+                               : value.is_number_unsigned() ? value.get<std::size_t>()
+                                                            : 0;
+    if (length > BridgeLimits::base64Length)
+      throw ArgumentError("invalid bridge message: \"binary\"." + key + " is longer than " +
+                          std::to_string(BridgeLimits::base64Length) + " characters");
     std::optional<std::vector<unsigned char>> bytes;
     if (value.is_string()) bytes = decodeBase64(value.get_ref<const std::string&>());
     if (!bytes) throw ArgumentError("invalid bridge message: \"binary\"." + key + " is not base64");
@@ -155,13 +254,44 @@ std::optional<std::string> Bridge::resolvePageAddress(std::string_view address) 
   return prefix + std::string(address);
 }
 
-void Bridge::storeUpload(const std::string& label, const std::string& token, std::vector<unsigned char> bytes) {
+bool Bridge::storeUpload(const std::string& label, const std::string& token, std::vector<unsigned char> bytes) {
+  const auto held = std::count_if(uploads_.begin(), uploads_.end(), [&](const auto& entry) {
+    return entry.first.first == label && entry.first.second != token;
+  });
+  if (static_cast<std::size_t>(held) >= BridgeLimits::pendingUploads) return false;
   uploads_.insert_or_assign({label, token}, std::move(bytes));
+  return true;
+}
+
+void Bridge::discardUploads(const std::string& label, const std::vector<std::string>& tokens) {
+  for (const auto& token : tokens) uploads_.erase({label, token});
 }
 
 void Bridge::forgetWindow(const std::string& label) {
   events_.removeWindow(label);
   std::erase_if(uploads_, [&](const auto& entry) { return entry.first.first == label; });
+  std::erase_if(chosenPaths_, [&](const auto& entry) { return entry.first.first == label; });
+}
+
+void Bridge::restoreChosenPath(const std::string& label, json& args) const {
+  if (!args.is_object()) return;
+  const auto it = args.find("path");
+  if (it == args.end() || !it->is_string()) return;
+  const auto chosen = chosenPaths_.find({label, it->get_ref<const std::string&>()});
+  if (chosen != chosenPaths_.end()) *it = chosen->second;
+}
+
+void Bridge::refuseOversizedMessage(const Caller& caller, std::string_view head) {
+  // The head is cut off mid-message, so the outline stops with a syntax error; the id
+  // counts when it came before the cut (the bridge files put it first).
+  const MessageOutline o = MessageOutline::of(head.substr(0, BridgeLimits::oversizedHead));
+  discardUploads(caller.label, o.uploadTokens);
+  if (o.id)
+    reply(caller.label, *o.id,
+          CommandResult::failure("invalid bridge message: longer than " +
+                                 std::to_string(o.op == "invoke" ? BridgeLimits::commandText
+                                                                 : BridgeLimits::operationText) +
+                                 " bytes"));
 }
 
 void Bridge::reply(const std::string& label, const json& id, const CommandResult& result) {
@@ -175,8 +305,24 @@ void Bridge::reply(const std::string& label, const json& id, const CommandResult
 }
 
 void Bridge::handleMessage(const Caller& caller, std::string_view text, const json& attached) {
+  // The shape is checked on the text first: deep nesting would overflow the stack in
+  // the recursive copies and dumps of a JSON tree, and long texts and arrays cost memory.
+  const MessageOutline outline = MessageOutline::of(text);
+  // Uploads a message names go with it, whether it claims them or fails.
+  struct Discard {
+    Bridge& bridge;
+    const std::string& label;
+    const std::vector<std::string>& tokens;
+    ~Discard() { bridge.discardUploads(label, tokens); }
+  } discard{*this, caller.label, outline.uploadTokens};
+  if (!outline.wellFormed || !outline.id) return;  // not ours: nothing to answer
+  if (auto refusal = outlineRefusal(outline, text.size())) {
+    reply(caller.label, *outline.id, CommandResult::failure(std::move(*refusal)));
+    return;
+  }
+
   json message = json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return;  // not ours: nothing to answer
+  if (message.is_discarded() || !message.is_object()) return;
   const json* idp = member(message, "id");
   if (!idp || !idp->is_number_integer()) return;
   const json id = *idp;
@@ -203,13 +349,10 @@ void Bridge::handleMessage(const Caller& caller, std::string_view text, const js
     }
     const std::string name = cmd->get<std::string>();
     if (!commands_.contains(name)) {
-      // Bytes sent ahead for it are not kept.
-      if (const json* u = member(message, "uploads"); u && u->is_object())
-        for (const auto& [key, token] : u->items())
-          if (token.is_string()) uploads_.erase({caller.label, token.get<std::string>()});
       reply(caller.label, id, CommandResult::failure(unknownCommandError(name)));
       return;
     }
+    if (auto it = message.find("args"); it != message.end()) restoreChosenPath(caller.label, *it);
     BinaryArguments binary;
     try {
       if (const json* b = member(message, "binary")) binary = decodeBinarySection(*b);
@@ -245,7 +388,7 @@ void Bridge::handleMessage(const Caller& caller, std::string_view text, const js
   } catch (const ArgumentError& e) {
     result = CommandResult::failure(e.what());
   }
-  if (op == "dialog.save" && result.ok) return;  // answered when the dialog closes
+  if ((op == "dialog.save" || op == "window.print") && result.ok) return;  // answered when the dialog closes
   reply(caller.label, id, result);
 }
 
@@ -295,6 +438,17 @@ CommandResult Bridge::runOperation(const Caller& caller, std::string_view op, co
     options.title = a.optionalText("title").value_or(std::string(product::name));
     options.width = a.positiveNumber("width", 800);
     options.height = a.positiveNumber("height", 600);
+    // At most the screen the calling window is on (any size when it reports none, up
+    // to what a window system takes).
+    double maxWidth = kMaxWindowSide, maxHeight = kMaxWindowSide;
+    if (const auto monitor = shell_.monitorOf(caller.label);
+        monitor && monitor->physicalWidth > 0 && monitor->physicalHeight > 0) {
+      const double scale = monitor->scaleFactor > 0 ? monitor->scaleFactor : 1;
+      maxWidth = std::min(maxWidth, monitor->physicalWidth / scale);
+      maxHeight = std::min(maxHeight, monitor->physicalHeight / scale);
+    }
+    options.width = std::min(options.width, maxWidth);
+    options.height = std::min(options.height, maxHeight);
     options.resizable = a.flag("resizable", true);
     options.center = a.flag("center", false);
     const auto resolved = resolvePageAddress(url);
@@ -333,7 +487,20 @@ CommandResult Bridge::runOperation(const Caller& caller, std::string_view op, co
     }
     const std::string label = caller.label;
     shell_.showSaveDialog(label, options, [this, label, id](std::optional<std::string> path) {
+      if (path && !isUtf8(*path)) {
+        std::string shown = text::encode(text::decode(*path));
+        chosenPaths_.insert_or_assign({label, shown}, *path);
+        path = std::move(shown);
+      }
       reply(label, id, CommandResult::success(path ? json(*path) : json(nullptr)));
+    });
+    return CommandResult::success();
+  }
+  if (op == "window.print") {
+    const std::string label = caller.label;
+    shell_.printWindow(label, [this, label, id](const PrintOutcome& outcome) {
+      if (outcome.kind == PrintOutcome::Kind::failed) reply(label, id, CommandResult::failure(outcome.error));
+      else reply(label, id, CommandResult::success(outcome.kind == PrintOutcome::Kind::printed ? "printed" : "cancelled"));
     });
     return CommandResult::success();
   }

@@ -99,6 +99,9 @@ std::optional<std::string> saveExport(const std::string& path, std::span<const u
   const auto writeFailed = [&](int error) {
     return std::string(m.writeFailed) + ": " + systemErrorText(error);
   };
+  // The system takes the path up to its first NUL: "/home/u/.bashrc\0.png" would pass
+  // the extension check as a PNG and write /home/u/.bashrc. No file name holds one.
+  if (path.find('\0') != std::string::npos) return writeFailed(EINVAL);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return writeFailed(errno);
   std::size_t written = 0;

@@ -46,8 +46,8 @@ constexpr std::array<std::string_view, 10> kDefaultOperations{
     "event.listen",      "event.unlisten",
 };
 // Granted beyond the defaults.
-constexpr std::array<std::string_view, 3> kExtraOperations{
-    "window.create", "window.setTitle", "dialog.save",
+constexpr std::array<std::string_view, 4> kExtraOperations{
+    "window.create", "window.setTitle", "dialog.save", "window.print",
 };
 // Known to the shell, granted to no window.
 constexpr std::array<std::string_view, 16> kRefusedOperations{

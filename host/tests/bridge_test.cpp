@@ -249,7 +249,7 @@ TEST_F(BridgeTest, EventDeliveryRule) {
   auto editor = eventsIn("rack-editor-1");
   ASSERT_EQ(editor.size(), 1u);
   EXPECT_EQ(editor[0]["listeners"], json::array({editorData}));
-  EXPECT_TRUE(eventsIn("main").empty() || eventsIn("main").size() == 0);
+  EXPECT_TRUE(eventsIn("main").empty());
 
   // To every window: every listener of the name.
   call("main", {{"op", "event.emit"}, {"args", {{"event", "rack-preview-data"}, {"payload", 1}}}});
@@ -275,6 +275,162 @@ TEST_F(BridgeTest, SaveDialogAnswersWithPathOrNothing) {
   EXPECT_EQ(shell.dialogs[0].filters.at(0).extensions, std::vector<std::string>{"xlsx"});
   shell.nextDialogAnswer.reset();
   EXPECT_TRUE(call("main", {{"op", "dialog.save"}, {"args", args}})["value"].is_null());
+}
+
+// The object with the fields of `patch` set.
+json with(json base, const json& patch) {
+  base.update(patch);
+  return base;
+}
+
+// A payload nested `levels` deep: [[[…1…]]].
+std::string nested(std::size_t levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); }
+
+TEST_F(BridgeTest, MessagesBeyondTheBoundsAreRefusedBeforeAnythingIsCopied) {
+  const std::string listen = R"({"id":1,"op":"event.listen","args":{"event":"e"}})";
+  bridge.handleMessage(Caller{"rack-editor-1", true}, listen);
+  auto emitted = [&](const std::string& payload) {
+    shell.windows["main"].scripts.clear();
+    shell.windows["rack-editor-1"].scripts.clear();
+    bridge.handleMessage(Caller{"main", true},
+                         R"({"id":77,"op":"event.emit","args":{"event":"e","payload":)" + payload + "}}");
+    const auto replies = delivered(shell.windows["main"]);
+    EXPECT_EQ(replies.size(), 1u);
+    return std::pair{replies.empty() ? json() : replies[0], shell.windows["rack-editor-1"].scripts.size()};
+  };
+  // The message is level 1, its arguments 2: a payload may nest 62 levels more.
+  const auto [fits, deliveredFits] = emitted(nested(62));
+  EXPECT_EQ(fits["ok"], true);
+  EXPECT_EQ(deliveredFits, 1u);
+  const std::string tooDeep = "invalid bridge message: nested deeper than 64 levels";
+  for (std::size_t levels : {63u, 100000u}) {
+    SCOPED_TRACE(levels);
+    const auto [refused, deliveredRefused] = emitted(nested(levels));
+    EXPECT_EQ(refused["id"], 77);
+    EXPECT_EQ(refused["error"], tooDeep);
+    EXPECT_EQ(deliveredRefused, 0u);
+  }
+  // Deep nesting inside a command's arguments, and in a message without an id (nothing
+  // to answer).
+  EXPECT_EQ(invoke("main", "save_export", json::parse(R"({"path":"a.png","bytes":)" + nested(70) + "}"))["error"],
+            tooDeep);
+  shell.windows["main"].scripts.clear();
+  bridge.handleMessage(Caller{"main", true}, R"({"op":"event.emit","args":)" + nested(100000) + "}");
+  EXPECT_TRUE(shell.windows["main"].scripts.empty());
+
+  // An event message longer than 64 MiB (a command message may carry a whole export).
+  const auto [tooLong, deliveredLong] = emitted("\"" + std::string((64u << 20) + 1, 'x') + "\"");
+  EXPECT_EQ(tooLong["error"], "invalid bridge message: longer than 67108864 bytes");
+  EXPECT_EQ(deliveredLong, 0u);
+
+  // A text the backend would not copy whole: answered from its head.
+  shell.windows["main"].scripts.clear();
+  bridge.handleMessage(Caller{"main", true}, R"({"id":1,"op":"event.listen","args":{"event":"x"}})");
+  shell.windows["main"].scripts.clear();
+  bridge.refuseOversizedMessage(Caller{"main", true}, R"({"id":5,"op":"invoke","cmd":"save_export","args":{"bytes":[1,2,)");
+  const auto answers = delivered(shell.windows["main"]);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["id"], 5);
+  EXPECT_EQ(answers[0]["error"], "invalid bridge message: longer than 420478976 bytes");
+}
+
+TEST_F(BridgeTest, ByteTransportsAreBounded) {
+  // Uploads a window may hold unclaimed; other windows and replacing a token are not
+  // affected.
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(bridge.storeUpload("main", "t" + std::to_string(i), {1}));
+  EXPECT_FALSE(bridge.storeUpload("main", "t4", {1}));
+  EXPECT_TRUE(bridge.storeUpload("main", "t0", {2}));
+  EXPECT_TRUE(bridge.storeUpload("rack-editor-1", "t4", {1}));
+  bridge.pageReset("main");
+  EXPECT_TRUE(bridge.storeUpload("main", "t4", {1}));
+
+  // A base64 text longer than the largest export's encoding is refused by its length,
+  // also when the backend passed only that length.
+  const std::string path = (dir / "long.png").string();
+  const json save = {{"op", "invoke"}, {"cmd", "save_export"}, {"args", {{"path", path}}}};
+  const std::string tooLong = "invalid bridge message: \"binary\".bytes is longer than 139810136 characters";
+  shell.windows["main"].scripts.clear();
+  bridge.handleMessage(Caller{"main", true}, with(save, {{"id", 1}}).dump(), {{"bytes", 139810137u}});
+  EXPECT_EQ(delivered(shell.windows["main"]).at(0)["error"], tooLong);
+  EXPECT_FALSE(fs::exists(path));
+  json manyArrays = save;
+  for (int i = 0; i < 17; ++i) manyArrays["binary"]["b" + std::to_string(i)] = "AA==";
+  EXPECT_EQ(call("main", manyArrays)["error"], "invalid bridge message: more than 16 byte arrays");
+}
+
+TEST_F(BridgeTest, UploadsNamedByAFailedMessageAreDiscarded) {
+  const std::string path = (dir / "f.xlsx").string();
+  const json claim = {{"op", "invoke"}, {"cmd", "save_export"}, {"args", {{"path", path}}}, {"uploads", {{"bytes", "t1"}}}};
+  struct Case {
+    std::string what;
+    json message;
+  } cases[] = {
+      {"broken base64 beside it", with(claim, {{"binary", {{"other", "UEs*"}}}})},
+      {"missing command name", with(claim, {{"cmd", nullptr}})},
+      {"an operation", {{"op", "event.emit"}, {"args", {{"event", "e"}}}, {"uploads", {{"bytes", "t1"}}}}},
+      {"nested too deep", with(claim, {{"args", {{"path", path}, {"deep", json::parse(nested(70))}}}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(bridge.storeUpload("main", "t1", {0x50, 0x4B, 0x03, 0x04}));
+    call("main", c.message);
+    EXPECT_EQ(call("main", claim)["error"], "invalid bridge message: no upload for \"bytes\"");
+  }
+  // A message that is not the bridge's at all (no id) still drops what it names.
+  ASSERT_TRUE(bridge.storeUpload("main", "t1", {0x50, 0x4B, 0x03, 0x04}));
+  bridge.handleMessage(Caller{"main", true}, R"({"op":"invoke","cmd":"save_export","uploads":{"bytes":"t1"}})");
+  EXPECT_EQ(call("main", claim)["error"], "invalid bridge message: no upload for \"bytes\"");
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(BridgeTest, NewWindowsFitTheScreen) {
+  auto create = [&](const std::string& label, json width, json height) {
+    return call("main", {{"op", "window.create"},
+                         {"args", {{"label", label}, {"url", "preview.html"}, {"width", width}, {"height", height}}}});
+  };
+  shell.monitor = velmora::host::Monitor{2560, 1600, 2};
+  EXPECT_EQ(create("rack-preview-a", 1e12, 3e9)["ok"], true);
+  EXPECT_EQ(shell.windows["rack-preview-a"].options.width, 1280);
+  EXPECT_EQ(shell.windows["rack-preview-a"].options.height, 800);
+  EXPECT_EQ(create("rack-preview-b", 640, 480)["ok"], true);
+  EXPECT_EQ(shell.windows["rack-preview-b"].options.width, 640);
+  // No screen reported: still a size every window system takes.
+  shell.monitor.reset();
+  EXPECT_EQ(create("rack-preview-c", 4294967296.0, 1e300)["ok"], true);
+  EXPECT_EQ(shell.windows["rack-preview-c"].options.width, 16384);
+  EXPECT_EQ(shell.windows["rack-preview-c"].options.height, 16384);
+}
+
+TEST_F(BridgeTest, ChosenPathThatIsNotUtf8ReachesSaveExportUnchanged) {
+  const std::string chosen = (dir / "\xC9t\xE9.png").string();  // Latin-1 bytes
+  shell.nextDialogAnswer = chosen;
+  const json shown = call("main", {{"op", "dialog.save"}, {"args", json::object()}})["value"];
+  EXPECT_EQ(shown, (dir / "\uFFFDt\uFFFD.png").string());
+  const json png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  // Another window did not choose it.
+  EXPECT_EQ(invoke("rack-editor-1", "save_export", {{"path", shown}, {"bytes", png}})["ok"], true);
+  EXPECT_TRUE(fs::exists((dir / "\uFFFDt\uFFFD.png").string()));
+  EXPECT_FALSE(fs::exists(chosen));
+  EXPECT_EQ(invoke("main", "save_export", {{"path", shown}, {"bytes", png}})["ok"], true);
+  EXPECT_EQ(fs::file_size(chosen), 8u);
+}
+
+TEST_F(BridgeTest, PrintAnswersWithTheOutcomeOfThePrintDialog) {
+  using Kind = velmora::host::PrintOutcome::Kind;
+  const struct {
+    velmora::host::PrintOutcome outcome;
+    json reply;
+  } cases[] = {
+      {{Kind::printed, ""}, {{"ok", true}, {"value", "printed"}}},
+      {{Kind::cancelled, ""}, {{"ok", true}, {"value", "cancelled"}}},
+      {{Kind::failed, "Printer offline"}, {{"ok", false}, {"error", "Printer offline"}}},
+  };
+  for (const auto& c : cases) {
+    shell.nextPrintOutcome = c.outcome;
+    const json answer = call("main", {{"op", "window.print"}, {"args", json::object()}});
+    for (const auto& [key, value] : c.reply.items()) EXPECT_EQ(answer[key], value) << key;
+  }
+  EXPECT_EQ(shell.printed, (std::vector<std::string>{"main", "main", "main"}));
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ class FakeShell : public velmora::host::ShellBackend {
   std::map<std::string, FakeWindow> windows;
   std::optional<velmora::host::Monitor> monitor;
   std::optional<std::string> nextDialogAnswer;
+  std::vector<std::string> printed;  // labels of the windows printed
+  velmora::host::PrintOutcome nextPrintOutcome;
   std::vector<velmora::host::SaveDialogOptions> dialogs;
 
   void addWindow(const std::string& label) { windows[label].title = "Velmora"; }
@@ -62,6 +64,10 @@ class FakeShell : public velmora::host::ShellBackend {
                       std::function<void(std::optional<std::string>)> done) override {
     dialogs.push_back(options);
     done(nextDialogAnswer);
+  }
+  void printWindow(const std::string& label, std::function<void(velmora::host::PrintOutcome)> done) override {
+    printed.push_back(label);
+    done(nextPrintOutcome);
   }
   void runScript(const std::string& label, const std::string& script) override {
     if (windows.count(label)) windows[label].scripts.push_back(script);

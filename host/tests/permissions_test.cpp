@@ -28,7 +28,7 @@ TEST(WindowPermissions, GrantByLabelPattern) {
   const auto& p = windowPermissions();
   for (const char* label : {"main", "rack-editor-1f0e", "rack-preview-", "rack-preview-abc"}) {
     SCOPED_TRACE(label);
-    for (const char* op : {"window.create", "window.setTitle", "dialog.save", "event.emit", "event.emitTo",
+    for (const char* op : {"window.create", "window.setTitle", "dialog.save", "window.print", "event.emit", "event.emitTo",
                            "event.listen", "event.unlisten", "app.info", "window.innerSize"})
       EXPECT_TRUE(p.allows(label, op)) << op;
     for (const char* op : {"dialog.message", "dialog.confirm", "dialog.ask", "dialog.open", "window.close",

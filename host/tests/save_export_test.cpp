@@ -114,6 +114,20 @@ TEST_F(SaveExportTest, WriteFailures) {
   EXPECT_EQ(*error, "Could not save file: Is a directory (os error 21)");
 }
 
+TEST_F(SaveExportTest, PathWithNulIsRefusedAndNothingIsCreated) {
+  // Everything before the NUL names a file the extension check never saw.
+  const std::string victim = at(".bashrc");
+  { std::ofstream(victim) << "export PATH"; }
+  for (const std::string& path : {victim + std::string("\0.png", 5), at("new") + std::string("\0.png", 5),
+                                  at(std::string("a\0b.png", 7))}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(saveExport(path, kPng, "en").value_or(""), "Could not save file: Invalid argument (os error 22)");
+  }
+  EXPECT_EQ(read(victim), Bytes({'e', 'x', 'p', 'o', 'r', 't', ' ', 'P', 'A', 'T', 'H'}));
+  EXPECT_FALSE(fs::exists(at("new")));
+  EXPECT_FALSE(fs::exists(at("a")));
+}
+
 TEST(SelectMessageLanguage, OnlyExactCodesPickTheirColumn) {
   struct Case {
     std::optional<std::string_view> language;

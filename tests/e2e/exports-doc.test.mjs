@@ -2,22 +2,20 @@
 // through the canvas surface of the pages, and the fragment is rendered with the shared
 // style sheet. The page modules are served from frontend/ (scripts/build-pages.sh copies
 // the WebAssembly core into frontend/src/core/).
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { serveStatic, launchBrowser } from './harness.mjs';
+import { browser, server, useServerAndBrowser } from './harness.mjs';
 
 const frontend = resolve(import.meta.dirname, '../../frontend');
 const outDir = resolve(import.meta.dirname, '../../test-results');
 
-let server;
-let browser;
+const opened = useServerAndBrowser(frontend);
 let page;
 before(async () => {
   assert.ok(existsSync(resolve(frontend, 'src/core/velmora-core.wasm')), 'run scripts/build-pages.sh first');
-  server = await serveStatic(frontend);
-  browser = await launchBrowser();
+  await opened;
   page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -25,10 +23,6 @@ before(async () => {
   // The main page has started once its status panel is built (the core is loaded).
   await page.waitForSelector('#statusContent');
   assert.deepEqual(errors, []);
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
 });
 
 function device(rack, type, name, start, end, extra = {}) {

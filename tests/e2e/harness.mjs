@@ -3,6 +3,7 @@
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const distDir = resolve(import.meta.dirname, '../../frontend/dist');
@@ -56,4 +57,37 @@ export function browserOptions() {
 /** Launches headless Chromium (playwright gives it a fresh profile). */
 export function launchBrowser() {
   return chromium.launch(browserOptions());
+}
+
+/** The static server and the browser of the running test file, once its set-up has run. */
+export let server = null;
+export let browser = null;
+
+/**
+ * Registers the test file's set-up and clean-up: one static server for `root` (the built
+ * pages by default) and one Chromium, shared by every test of the file and closed after
+ * them. Read them through the `server` and `browser` bindings of this module. Resolves
+ * once both are open, for set-up of the file's own that needs them.
+ */
+export function useServerAndBrowser(root = distDir) {
+  let settle;
+  const ready = new Promise((resolve, reject) => {
+    settle = { resolve, reject };
+  });
+  ready.catch(() => {});
+  before(async () => {
+    try {
+      server = await serveStatic(root);
+      browser = await launchBrowser();
+      settle.resolve();
+    } catch (error) {
+      settle.reject(error);
+      throw error;
+    }
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return ready;
 }

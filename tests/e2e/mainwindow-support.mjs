@@ -39,7 +39,8 @@ export const xlsxType = 'application/vnd.openxmlformats-officedocument.spreadshe
  * every request in window.__shellCalls (byte arguments decoded to arrays) and answers:
  * dialog.save with window.__dialogAnswer (a path, null for cancel, or "hold" to keep the
  * dialog open until window.__releaseDialog(path) is called); invoke save_export with
- * success, or with the error text in window.__saveExportError; everything else with null.
+ * success, or with the error text in window.__saveExportError; window.print with
+ * window.__printAnswer ("printed", "cancelled", or { error }); everything else with null.
  */
 export async function fakeShell(page) {
   await page.addInitScript(() => {
@@ -68,6 +69,10 @@ export async function fakeShell(page) {
           } else {
             reply(message.id, true, window.__dialogAnswer);
           }
+        } else if (message.op === 'window.print' && window.__printAnswer?.error) {
+          reply(message.id, false, window.__printAnswer.error);
+        } else if (message.op === 'window.print') {
+          reply(message.id, true, window.__printAnswer ?? 'printed');
         } else if (message.op === 'invoke' && message.cmd === 'save_export' && window.__saveExportError) {
           reply(message.id, false, window.__saveExportError);
         } else {

@@ -1,10 +1,10 @@
 // The main window in Chromium: import, pre-checks, language switch, settings page,
 // exports through a faked shell bridge and as browser downloads, the busy rule and
 // escaping of list texts.
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { serveStatic, launchBrowser } from './harness.mjs';
+import { browser, server, useServerAndBrowser } from './harness.mjs';
 import {
   chooseFile,
   deviceList,
@@ -17,16 +17,7 @@ import {
   utcDate,
 } from './mainwindow-support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+useServerAndBrowser();
 
 const storedSettings = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('rack-settings')));
 
@@ -404,6 +395,74 @@ describe('browser edition', () => {
       ['windows', 'https://velmora.local.site/velmora-windows-x64.zip', 'velmora-windows-x64.zip', '_blank', 'noopener noreferrer'],
       ['macos', 'https://velmora.local.site/velmora-macos-universal.zip', 'velmora-macos-universal.zip', '_blank', 'noopener noreferrer'],
     ]);
+    await context.close();
+  });
+
+  test('a file dragged anywhere outside the drop zone is refused, not opened by the browser', async () => {
+    const { page, context } = await openMain(browser, server.url);
+    await chooseFile(page, 'example-zh-cn.xlsx', await readTemplate('zh-CN'));
+    await settledHeadline(page);
+    const outcome = await page.evaluate(() => {
+      const fire = (target, type, withFile) => {
+        const transfer = new DataTransfer();
+        if (withFile) transfer.items.add(new File(['x'], 'other.xlsx'));
+        else transfer.setData('text/plain', 'words');
+        const event = new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer });
+        target.dispatchEvent(event);
+        return [event.defaultPrevented, transfer.dropEffect];
+      };
+      const places = { body: document.body, status: document.getElementById('statusContent'), html: document.documentElement };
+      const result = {};
+      for (const [name, target] of Object.entries(places)) {
+        result[name] = ['dragenter', 'dragover', 'drop'].map((type) => fire(target, type, true));
+      }
+      result.text = fire(document.body, 'drop', false)[0];
+      return result;
+    });
+    for (const place of ['body', 'status', 'html']) {
+      assert.deepEqual(outcome[place], [[true, 'none'], [true, 'none'], [true, 'none']], place);
+    }
+    // Other drags (text) keep their default; the held list stays.
+    assert.equal(outcome.text, false);
+    assert.equal(await page.textContent('#fileSummary strong'), 'example-zh-cn.xlsx');
+    assert.equal(await page.textContent('#previewCount'), '8 个机柜');
+    await context.close();
+  });
+
+  test('style: the hint under the preview, the status title, the file summary buttons and the sidebar toggle', async () => {
+    const { page, context } = await openMain(browser, server.url);
+    await chooseFile(page, 'example-zh-cn.xlsx', await readTemplate('zh-CN'));
+    await settledHeadline(page);
+    const css = (selector, property) =>
+      page.$eval(selector, (el, name) => getComputedStyle(el).getPropertyValue(name), property);
+    assert.equal(await css('.preview-hint', 'margin-top'), '10px');
+    for (const selector of ['#editFile', '#removeFile']) {
+      assert.equal(await css(selector, 'color'), 'rgb(156, 170, 186)', selector);
+      assert.equal(await css(selector, 'background-color'), 'rgba(0, 0, 0, 0)', selector);
+      assert.equal(await css(selector, 'border-top-style'), 'none', selector);
+    }
+    for (const width of [1280, 480, 360]) {
+      await page.setViewportSize({ width, height: 800 });
+      assert.equal(await css('.status-panel h2', 'font-size'), '14px', `status title at ${width}`);
+      assert.equal(await css('.import-panel h2', 'font-size'), width <= 480 ? '15px' : '17px', `panel title at ${width}`);
+    }
+    await page.setViewportSize({ width: 1280, height: 800 });
+    // Collapsed at start: the toggle centred in the sidebar, its chevron turned by 180 degrees.
+    const toggle = async () =>
+      page.evaluate(() => {
+        const icon = document.querySelector('#toggleSidebar .icon, #toggleSidebar svg');
+        const box = document.getElementById('toggleSidebar').getBoundingClientRect();
+        const bar = document.querySelector('.sidebar').getBoundingClientRect();
+        const m = new DOMMatrix(getComputedStyle(icon).transform === 'none' ? undefined : getComputedStyle(icon).transform);
+        return { offset: box.left + box.width / 2 - (bar.left + bar.width / 2), angle: Math.round((Math.atan2(m.b, m.a) * 180) / Math.PI) };
+      });
+    await page.waitForTimeout(300);
+    const collapsed = await toggle();
+    assert.ok(Math.abs(collapsed.offset) <= 0.5, `toggle off centre by ${collapsed.offset}`);
+    assert.equal(Math.abs(collapsed.angle), 180);
+    await page.click('#toggleSidebar');
+    await page.waitForTimeout(300);
+    assert.equal((await toggle()).angle, 0);
     await context.close();
   });
 

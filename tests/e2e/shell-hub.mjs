@@ -19,6 +19,7 @@ export async function shellHub(browser, baseUrl, { screen, viewport = { width: 1
     errors: [],
     dialogAnswer: null,
     failCreate: null, // an error text: the next window.create fails with it
+    silenced: new Set(), // event names that pages emit but that are never delivered
     listenerCount(label, event) {
       return [...this.listeners.values()].filter((l) => l.label === label && l.event === event).length;
     },
@@ -95,6 +96,7 @@ export async function shellHub(browser, baseUrl, { screen, viewport = { width: 1
         return reply(true, null);
       case 'event.emit':
         reply(true, null);
+        if (hub.silenced.has(args.event)) return undefined;
         return deliverEvent(args.event, args.payload, null);
       case 'event.emitTo':
         reply(true, null);
@@ -110,6 +112,8 @@ export async function shellHub(browser, baseUrl, { screen, viewport = { width: 1
         await hub.open(args.label, args.url);
         return reply(true, null);
       }
+      case 'window.list':
+        return reply(true, [...hub.windows.keys()]);
       case 'window.setTitle':
         hub.titles.set(label, args.title);
         return reply(true, null);

@@ -1,18 +1,9 @@
 // The built main page loads the WebAssembly core in Chromium and shows its answer.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveStatic, launchBrowser } from './harness.mjs';
+import { browser, server, useServerAndBrowser } from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+useServerAndBrowser();
 
 test('the main page shows the core computed in WebAssembly', async () => {
   const page = await browser.newPage();

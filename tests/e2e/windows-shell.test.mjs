@@ -2,23 +2,14 @@
 // pages (shell-hub.mjs): window creation with label, address, title and size; the
 // events and their token and owner checks; saving through the dialog and save_export;
 // the main window's listeners over the life of its exchanges.
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveStatic, launchBrowser } from './harness.mjs';
+import { browser, server, useServerAndBrowser } from './harness.mjs';
 import { chooseFile, deviceList, readTemplate, settledHeadline } from './mainwindow-support.mjs';
 import { editorMessage, headline, settledMessage, switchLanguage } from './windows-support.mjs';
 import { shellHub } from './shell-hub.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+useServerAndBrowser();
 
 const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const cell = (row, column) => `textarea[data-row="${row}"][data-column="${column}"]`;
@@ -98,6 +89,21 @@ describe('inside the desktop shell', () => {
     await preview.waitForFunction(() => document.getElementById('popupContent').textContent === '正在加载预览图…');
     await preview.waitForTimeout(400);
     assert.equal(await preview.textContent('#popupContent'), '正在加载预览图…');
+    assert.deepEqual(hub.errors, []);
+    await hub.context.close();
+  });
+
+  test('a preview window closed before it announced itself releases the main window\'s listener', async () => {
+    const { hub, page } = await startMain();
+    await importInto(page, 'example-zh-cn.xlsx', await readTemplate('zh-CN'));
+    hub.silenced.add('rack-preview-ready');
+    const { window: preview } = await createdBy(hub, page, '#previewViewport');
+    await waitFor(() => hub.listenerCount('main', 'rack-preview-ready') === 1);
+    // Still open and silent: the listener stays.
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.equal(hub.listenerCount('main', 'rack-preview-ready'), 1);
+    await preview.close();
+    await waitFor(() => hub.listenerCount('main', 'rack-preview-ready') === 0, 5000);
     assert.deepEqual(hub.errors, []);
     await hub.context.close();
   });

@@ -2,9 +2,9 @@
 // main window over BroadcastChannel. The enlarged preview (fit and actual size, language
 // broadcasts), the table editor (editing, paging, row limits, saving, applying) and the
 // main window's side (file identity checks, new lists, refused pop-ups, window sizes).
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveStatic, launchBrowser } from './harness.mjs';
+import { browser, server, useServerAndBrowser } from './harness.mjs';
 import { deviceList, manyDevices, openMain, readTemplate } from './mainwindow-support.mjs';
 import {
   editorMessage,
@@ -17,16 +17,7 @@ import {
   switchLanguage,
 } from './windows-support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+useServerAndBrowser();
 
 /** A main window holding the Simplified Chinese template (14 devices in 8 racks). */
 async function mainWithTemplate(options = {}) {
@@ -342,6 +333,60 @@ describe('table editor', () => {
     await context.close();
   });
 
+  test('a new list stays refused after an import and a removal, and a second new list after the first one\'s file is removed', async () => {
+    const { page, context } = await openMain(browser, server.url);
+    const fillDevice = async (editor) => {
+      for (const [column, value] of ['服务器', 'N1', 'R9', '3', '4'].entries()) await editor.fill(cell(0, column), value);
+    };
+    // No file, then an import and a removal: no file again, but not the same moment.
+    const editor = await openEditor(page, '#newFile');
+    await fillDevice(editor);
+    await importList(page, 'example-zh-cn.xlsx', await readTemplate('zh-CN'));
+    await page.click('#removeFile');
+    await editor.click('#applySheet');
+    assert.deepEqual(await settledMessage(editor), { text: '主窗口已导入其他文件，请重新打开编辑窗口。', error: true });
+    assert.equal(await page.isHidden('#fileSummary'), true);
+
+    // Two new lists: the first one's file is made and removed; the second is refused.
+    const first = await openEditor(page, '#newFile');
+    const second = await openEditor(page, '#newFile');
+    await fillDevice(first);
+    await fillDevice(second);
+    await first.click('#applySheet');
+    assert.equal((await settledMessage(first)).error, false);
+    await page.click('#removeFile');
+    await second.click('#applySheet');
+    assert.deepEqual(await settledMessage(second), { text: '主窗口已导入其他文件，请重新打开编辑窗口。', error: true });
+    assert.equal(await page.isHidden('#fileSummary'), true);
+    await context.close();
+  });
+
+  test('edits typed while an apply waits stay unapplied after its answer', async () => {
+    const { page, context } = await mainWithTemplate();
+    const editor = await openEditor(page);
+    await editor.fill(cell(0, 1), 'sent');
+    // The apply sends the table at once; the next edit lands before the answer.
+    await editor.evaluate(() => {
+      document.getElementById('applySheet').click();
+      const late = document.querySelector('textarea[data-row="0"][data-column="1"]');
+      late.value = 'typed later';
+      late.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    const message = await settledMessage(editor);
+    assert.deepEqual(message, { text: '已更新主窗口机柜图：14 台设备、8 个机柜。; 编辑内容尚未应用到机柜图。', error: false });
+    assert.equal(await editor.inputValue(cell(0, 1)), 'typed later');
+    const titles = await page.$$eval('#previewContent .device-segment', (s) => s.map((el) => el.title));
+    assert.ok(titles.some((title) => title.startsWith('sent ·')));
+    assert.ok(!titles.some((title) => title.startsWith('typed later')));
+    // A language switch still shows the notice; a second apply carries the edit and clears it.
+    await editor.click('#applySheet');
+    assert.deepEqual(await settledMessage(editor), { text: '已更新主窗口机柜图：14 台设备、8 个机柜。', error: false });
+    await switchLanguage(page, 'en');
+    await editor.waitForFunction(() => document.documentElement.lang === 'en');
+    assert.notEqual((await editorMessage(editor)).text, 'Edits have not been applied to the diagram.');
+    await context.close();
+  });
+
   test('follows the language of its main window and keeps the unapplied notice', async () => {
     const { page, context } = await mainWithTemplate();
     const editor = await openEditor(page);
@@ -445,6 +490,29 @@ describe('links, pop-ups and window sizes', () => {
       assert.deepEqual(opened.map((args) => [args[1], args[2]]), [['_blank', c.preview], ['_blank', c.editor]]);
       await context.close();
     }
+  });
+
+  test('the browser edition closes the channel of a preview that closed without announcing itself', async () => {
+    const { page, context } = await mainWithTemplate();
+    // A preview page that never says "ready".
+    await context.route('**/preview.html*', (route) => route.fulfill({ contentType: 'text/html', body: '<title>x</title>' }));
+    const preview = await popupFrom(page, '#previewViewport');
+    const token = new URL(preview.url()).searchParams.get('token');
+    await preview.close();
+    await page.waitForTimeout(1300);
+    const answered = await page.evaluate(async (tok) => {
+      const channel = new BroadcastChannel(`rack-preview-${tok}`);
+      const reply = new Promise((resolve) => {
+        channel.onmessage = () => resolve(true);
+        setTimeout(() => resolve(false), 500);
+      });
+      channel.postMessage({ type: 'ready' });
+      const result = await reply;
+      channel.close();
+      return result;
+    }, token);
+    assert.equal(answered, false);
+    await context.close();
   });
 
   test('the browser edition closes an editor channel once its pop-up has gone', async () => {

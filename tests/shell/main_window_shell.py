@@ -4,7 +4,7 @@
 Drives the test build of the program (the shipped shell plus its control hook) and the
 shell's native GTK dialogs with xdotool, as a user would: clicks the drop zone, picks a
 template in the file chooser, exports the PNG through the save dialog into a temporary
-folder and checks the written file. Also times a 10,000-row import and the PNG export
+folder and checks the written file; prints the diagram to a PDF file (one page per rack). Also times a 10,000-row import and the PNG export
 up to the save dialog.
 
 Usage: main_window_shell.py --program build/native/host/velmora-desktop-test --work DIR
@@ -194,6 +194,19 @@ def main():
         status = export_status()
         check(status.startswith("导出失败：") and not os.path.exists(wrong),
               "a path the shell refuses is reported and nothing is written: %r" % status)
+
+        # Printing: WebKitGTK's print operation over the print layout. The test build's hook
+        # makes it write an A4 PDF through GTK's "Print to File" printer without the dialog.
+        printed = os.path.join(out, "printed.pdf")
+        app.command("printToFile", path=printed)
+        click_element(app, env, "#printDiagram")
+        status = export_status()
+        check(status == "打印任务已提交", "the print operation's outcome is reported: %r" % status)
+        info = subprocess.run(["pdfinfo", printed], capture_output=True, text=True).stdout if os.path.exists(printed) else ""
+        pages = next((int(line.split()[1]) for line in info.splitlines() if line.startswith("Pages:")), 0)
+        check(pages == 8, "the printed PDF has one page per rack of the template: %d" % pages)
+        text = subprocess.run(["pdftotext", printed, "-"], capture_output=True, text=True).stdout if pages else ""
+        check("机房机柜图" in text and "机柜8" in text, "the printed pages carry the title and the racks")
 
         # A 10,000-row list: from the dialog's answer to the fitted preview.
         before = visible_windows(env)

@@ -105,6 +105,10 @@ DeviceTable readDeviceTable(std::span<const std::uint8_t> bytes, std::string_vie
   const std::uint32_t rowCount = sheet->rowCount();
   if (rowCount > maxTableRows + 1) fail("设备行数超过 {n} 行，请拆分文件后编辑。", language, {{"n", maxTableRows}});
   const std::uint32_t width = std::max(columns, sheet->lastCellColumn(1));
+  // Row 1 counts even with styled cells only, so the width gets the same limit: one
+  // styled cell far to the right would otherwise widen every row to it.
+  if (width > maxTableColumns)
+    fail("工作表超过 {n} 列，无法在编辑窗口中完整显示。", language, {{"n", maxTableColumns}});
   if (width == 0) fail("工作表没有列，请先按示例表格填写表头。", language);
 
   DeviceTable table;

@@ -86,6 +86,10 @@ void drawRack(DrawingSurface& surface, const Rack& rack, double x, double y, int
 
 }  // namespace
 
+void drawRackBlock(DrawingSurface& surface, const Rack& rack, double x, double y, const Settings& settings) {
+  drawRack(surface, rack, x, y, settings.capacity(), settings, isRackStatsShown(settings), settings.languageCode());
+}
+
 std::string cssFont(const Font& font) {
   std::string out = font.bold ? "700 " : "400 ";
   out += text::numberToText(font.size);
@@ -132,7 +136,7 @@ void strokeCell(DrawingSurface& surface, double x, double y, double width, doubl
   surface.strokeRect(x + 0.5, y + 0.5, width - 1, height - 1, color, 1);
 }
 
-PngLayout planPngDiagram(const DiagramData& data, const Settings& settings) {
+PngLayout layoutDiagram(const DiagramData& data, const Settings& settings) {
   auto issues = validateSettings(settings);
   if (!issues.empty()) throw InputError(std::move(issues));
   const long long perRow = settings.racksPerRow();
@@ -147,18 +151,23 @@ PngLayout planPngDiagram(const DiagramData& data, const Settings& settings) {
   const long long firstRackTop = 188 + legendRowPitch * legendRows;
   const long long height = firstRackTop + rackRows * block + std::max<long long>(0, rackRows - 1) * rackRowGap + margin;
 
-  const long long pw = width * 2;
-  const long long ph = height * 2;
-  if (pw > pngMaxSide || ph > pngMaxSide || pw * ph > pngMaxPixels) {
-    throw InputError({translate("机柜图过大，无法生成单张 PNG。请减少机柜数量或每柜 U 数后重试。",
-                                settings.languageCode())});
-  }
   layout.width = static_cast<int>(width);
   layout.height = static_cast<int>(height);
   layout.legendRows = static_cast<int>(legendRows);
   layout.rackRows = static_cast<int>(rackRows);
   layout.blockHeight = static_cast<int>(block);
   layout.firstRackTop = static_cast<int>(firstRackTop);
+  return layout;
+}
+
+PngLayout planPngDiagram(const DiagramData& data, const Settings& settings) {
+  PngLayout layout = layoutDiagram(data, settings);
+  const long long pw = static_cast<long long>(layout.width) * 2;
+  const long long ph = static_cast<long long>(layout.height) * 2;
+  if (pw > pngMaxSide || ph > pngMaxSide || pw * ph > pngMaxPixels) {
+    throw InputError({translate("机柜图过大，无法生成单张 PNG。请减少机柜数量或每柜 U 数后重试。",
+                                settings.languageCode())});
+  }
   return layout;
 }
 

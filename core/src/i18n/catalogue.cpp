@@ -166,6 +166,15 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"已下载模板：{name}", "已下載範本：{name}", "Downloaded template: {name}"},
     {"模板下载失败：{error}", "範本下載失敗：{error}", "Template download failed: {error}"},
 
+    // Main window: printing (one rack per page, through the platform's print dialog)
+    {"打印", "列印", "Print"},
+    {"每柜一页", "每櫃一頁", "rack per page"},
+    {"正在准备打印页面…", "正在準備列印頁面…", "Preparing pages for printing…"},
+    {"已打开打印对话框", "已開啟列印對話框", "Print dialog opened"},
+    {"打印任务已提交", "列印工作已送出", "Print job sent"},
+    {"已取消打印", "已取消列印", "Printing cancelled"},
+    {"打印失败：{error}", "列印失敗：{error}", "Printing failed: {error}"},
+
     // Main window: settings page
     {"设备说明", "設備說明", "Description"},
     {"不显示", "不顯示", "Do not show"},

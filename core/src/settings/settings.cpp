@@ -217,7 +217,7 @@ Settings settingsFromJson(const Json& value) {
 }
 
 Settings settingsFromJsonText(std::string_view text) {
-  return settingsFromJson(Json::parse(text, nullptr, /*allow_exceptions=*/false));
+  return settingsFromJson(parseRecordText(text));
 }
 
 Json settingsToJson(const Settings& s) {
@@ -229,7 +229,7 @@ Json settingsToJson(const Settings& s) {
 }
 
 Settings loadSettings(const std::optional<std::string_view>& storedText) {
-  Json stored = Json::parse(storedText.value_or("{}"), nullptr, /*allow_exceptions=*/false);
+  Json stored = parseRecordText(storedText.value_or("{}"));
   if (!stored.is_object()) stored = Json::object();  // also arrays: they have no fields
   auto field = [&](const char* name) -> const Json& {
     static const Json none;

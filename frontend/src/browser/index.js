@@ -36,7 +36,13 @@ export const browser = Object.freeze({
   createWindow: () => unavailable('native windows'),
   // A plain page has no native title of its own beyond the document's.
   setWindowTitle: () => Promise.resolve(),
+  windowLabels: () => unavailable('the window list'),
   saveDialog: () => unavailable('the save dialog'),
+  // The browser's own print dialog; a page learns nothing of what the user chose there.
+  print: () => {
+    window.print();
+    return Promise.resolve('opened');
+  },
   downloadBytes,
   /** A BroadcastChannel of that name, or null where the browser has none. */
   openChannel: (name) => (typeof BroadcastChannel === 'function' ? new BroadcastChannel(name) : null),

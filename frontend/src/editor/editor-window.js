@@ -6,9 +6,9 @@ import { span } from '../profile.js';
 import { deviceListCore } from '../core/velmora.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsEditor } from '../secondary-link.js';
+import { errorText, issuesOf as issueList, spreadsheetType } from '../page-common.js';
 import * as views from './views.js';
 
-const spreadsheetType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 const uColumns = new Set(['开始U位', '结束U位']);
 
 /** The editor's state (one per window). */
@@ -25,22 +25,18 @@ export const state = {
 let address = { token: null, language: '', owner: '', mode: '' };
 let link = null; // { sendApply(table) }
 let applyPending = false;
+// Every change of the grid takes the next number; an apply remembers the number of the
+// table it sent, so edits typed while it was waiting stay unapplied after its answer.
+let editSerial = 0;
+let sentSerial = 0;
 let dl = null; // the device-list core (vocabulary, headers, sheet names)
 
 const app = () => document.getElementById('editorApp');
 const byId = (id) => document.getElementById(id);
 const t = (key, params) => core.translate(key, state.settings.language, params);
 
-function errorText(error) {
-  if (error && typeof error === 'object' && 'message' in error) return String(error.message);
-  return String(error);
-}
-
 function issuesOf(error) {
-  if (error instanceof core.InputError || (error?.name === 'InputError' && Array.isArray(error.issues))) {
-    return [...error.issues];
-  }
-  return [t('操作失败：{error}', { error: errorText(error) })];
+  return issueList(error, (text) => t('操作失败：{error}', { error: text }));
 }
 
 function setTitles() {
@@ -154,6 +150,7 @@ export function setEditorBusy(flag) {
 }
 
 function markDirty() {
+  editSerial += 1;
   state.dirty = true;
   showMessage(t('编辑内容尚未应用到机柜图。'));
 }
@@ -243,6 +240,7 @@ export async function applyToDiagram() {
   setEditorBusy(true);
   showMessage(t('正在更新主窗口机柜图…'));
   applyPending = true;
+  sentSerial = editSerial;
   try {
     await link.sendApply(state.table);
   } catch (error) {
@@ -258,10 +256,13 @@ function takeResult(payload) {
   applyPending = false;
   setEditorBusy(false);
   if (payload.ok === true) {
-    state.dirty = false;
+    // Edits made after the table was sent are not in the diagram.
+    state.dirty = editSerial !== sentSerial;
     if (payload.settings && typeof payload.settings === 'object') state.settings = payload.settings;
     renderEditor();
-    showMessage(t('已更新主窗口机柜图：{devices} 台设备、{racks} 个机柜。', { devices: payload.devices, racks: payload.racks }));
+    showMessage(
+      withDirtyNotice(t('已更新主窗口机柜图：{devices} 台设备、{racks} 个机柜。', { devices: payload.devices, racks: payload.racks })),
+    );
   } else {
     const issues = Array.isArray(payload.issues) && payload.issues.length > 0 ? payload.issues.map(String) : [];
     showMessage(issues.length > 0 ? issues : t('无法更新机柜图。'), true);

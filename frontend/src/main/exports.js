@@ -12,9 +12,7 @@ import {
   validateSettings,
   webHost,
 } from '../core-api.js';
-import { errorText } from './windows.js';
-
-const spreadsheetType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+import { errorText, spreadsheetType } from '../page-common.js';
 
 /** The export formats, by the export buttons' data-format. */
 export const exportFormats = {

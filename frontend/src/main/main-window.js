@@ -6,7 +6,9 @@ import * as core from '../core-api.js';
 import { span } from '../profile.js';
 import * as views from './views.js';
 import { downloadLinks, downloadTemplateFile, exportDiagram, openDownloadLink } from './exports.js';
-import { announceLanguage, errorText, openEditorWindow, openPreviewWindow, startWindowMessaging } from './windows.js';
+import { announceLanguage, openEditorWindow, openPreviewWindow, startWindowMessaging } from './windows.js';
+import { errorText, isInputError, issuesOf as issueList, makeUuid, scaleToViewport } from '../page-common.js';
+import { printDiagram, startPrintLayout } from './print.js';
 
 const maxFileBytes = 20 * 1024 * 1024;
 const newCustomTypeColor = '#6C86BF';
@@ -19,6 +21,9 @@ export const state = {
   sidebarCollapsed: true,
   settingsError: '',
   file: null, // { name, size, source } — a new object for every import
+  // Advanced by every import, every removal and every file an editor makes for a new
+  // list; an editor remembers it to tell whether the file is still the one it opened on.
+  fileChange: 0,
   buffer: null, // Uint8Array
   data: null,
   edited: false,
@@ -57,16 +62,7 @@ export const ctx = {
   buildPreviewFragment: () => core.buildPreviewMarkup(state.data, state.settings),
 };
 
-// ── Identity, storage ──
-
-/** A random UUID version 4 text from 16 secure random bytes. */
-export function makeUuid() {
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  bytes[6] = (bytes[6] & 0x0f) | 0x40;
-  bytes[8] = (bytes[8] & 0x3f) | 0x80;
-  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
-}
+// ── Storage ──
 
 function readStoredSettings() {
   let text = null;
@@ -102,10 +98,7 @@ function setColor(colors, name, color) {
 }
 
 function issuesOf(error, template) {
-  if (error instanceof core.InputError || (error?.name === 'InputError' && Array.isArray(error.issues))) {
-    return [...error.issues];
-  }
-  return [t(template, { error: errorText(error) })];
+  return issueList(error, (text) => t(template, { error: text }));
 }
 
 // ── Start-up ──
@@ -120,6 +113,7 @@ export async function startMainWindow() {
   startWindowMessaging(ctx);
   window.addEventListener('resize', () => fitPreview());
   bindWindowEvents(byId('app'));
+  startPrintLayout(state);
   renderMainWindow();
   core.warmUpWhenIdle();
 }
@@ -171,7 +165,7 @@ export function setBusy(flag) {
     if (control) control.disabled = flag;
   }
   const exportBlocked = flag || !state.data || state.issues.length > 0;
-  for (const button of document.querySelectorAll('.export-button')) button.disabled = exportBlocked;
+  for (const button of document.querySelectorAll('.export-button, #printDiagram')) button.disabled = exportBlocked;
 }
 
 // ── Preview fitting ──
@@ -189,27 +183,7 @@ function fitNow() {
   const stage = byId('previewStage');
   const content = byId('previewContent');
   if (!viewport || !stage || !content) return;
-  const w = content.scrollWidth;
-  const h = content.scrollHeight;
-  const style = getComputedStyle(viewport);
-  const vw = viewport.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  const vh = viewport.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-  // A hidden page measures zero: leave the content as it is until it is shown again.
-  if (!(w > 0 && h > 0 && vw > 0 && vh > 0)) return;
-  const scale = Math.min(1, vw / w, vh / h);
-  setStyle(content, 'transform', `scale(${scale})`);
-  setStyle(stage, 'width', `${Math.ceil(w * scale)}px`);
-  setStyle(stage, 'height', `${Math.ceil(h * scale)}px`);
-}
-
-const written = new WeakMap(); // element → { style name: value last written }
-
-function setStyle(element, name, value) {
-  let values = written.get(element);
-  if (!values) written.set(element, (values = {}));
-  if (values[name] === value) return;
-  values[name] = value;
-  element.style[name] = value;
+  scaleToViewport(viewport, stage, content);
 }
 
 function scheduleFit() {
@@ -274,6 +248,7 @@ export async function importFile(chosen) {
   const serial = ++importSerial;
   Object.assign(state, {
     file: { name: chosen.name, size: chosen.size, source: chosen },
+    fileChange: state.fileChange + 1,
     data: null,
     edited: false,
     issues: [],
@@ -311,6 +286,7 @@ export function removeFile() {
   readFailure = null;
   Object.assign(state, {
     file: null,
+    fileChange: state.fileChange + 1,
     buffer: null,
     data: null,
     edited: false,
@@ -422,10 +398,9 @@ export async function applyDraftSettings() {
     refreshView();
     byId('settingsNotice').textContent = t('设置已应用并保存');
   } catch (error) {
-    const text =
-      error instanceof core.InputError || (error?.name === 'InputError' && Array.isArray(error.issues))
-        ? error.issues.join('；')
-        : t('应用设置失败：{error}', { error: errorText(error) });
+    const text = isInputError(error)
+      ? error.issues.join('；')
+      : t('应用设置失败：{error}', { error: errorText(error) });
     showSettingsError(text);
     state.status = t('设置未应用，请检查错误信息');
     refreshStatus();
@@ -502,6 +477,7 @@ function bindWindowEvents(app) {
     if (target.closest('#editFile')) return openEditorWindow(ctx, false);
     if (target.closest('#removeFile')) return removeFile();
     if (target.closest('#downloadTemplate')) return downloadTemplateFile(ctx);
+    if (target.closest('#printDiagram')) return printDiagram(ctx);
     const exportButton = target.closest('.export-button');
     if (exportButton) return exportDiagram(ctx, exportButton.dataset.format);
     if (target.closest('#previewViewport')) return openPreviewWindow(ctx);
@@ -575,4 +551,22 @@ function bindWindowEvents(app) {
     zone.classList.remove('dragging');
     importFile(event.dataTransfer?.files?.[0] ?? null);
   });
+  if (!inShell) refuseStrayFileDrops();
+}
+
+/**
+ * In a plain browser a file dropped outside the drop zone would be opened in place of
+ * the page, losing the held list and unapplied settings: file drags are refused
+ * everywhere but the drop zone. (The desktop program captures dropped files itself.)
+ */
+function refuseStrayFileDrops() {
+  const carriesFiles = (event) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
+  const inDropzone = (event) => event.target instanceof Element && event.target.closest('#dropzone');
+  for (const type of ['dragenter', 'dragover', 'drop']) {
+    window.addEventListener(type, (event) => {
+      if (!carriesFiles(event) || inDropzone(event)) return;
+      event.preventDefault();
+      if (type !== 'drop') event.dataTransfer.dropEffect = 'none';
+    });
+  }
 }

@@ -2,6 +2,7 @@
 // catalogue (`t`) and every text placed in markup through `esc`. These functions read
 // the state and return markup; they bind nothing.
 import { icon } from './icons.js';
+import { spreadsheetType } from '../page-common.js';
 import {
   buildPreviewMarkup,
   canonicalType,
@@ -134,7 +135,7 @@ function generatorPage(state) {
   <div class="generator-top">
     <section class="panel import-panel">
       <div class="panel-heading"><div class="kicker">${t('步骤 01')}</div><h2>${t('导入设备清单')}</h2><p>${t('支持 .xlsx 文件；读取“设备列表”工作表。')}</p><span class="heading-icon">${icon('file', 20)}</span></div>
-      <input id="fileInput" type="file" hidden accept=".xlsx,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" />
+      <input id="fileInput" type="file" hidden accept=".xlsx,${spreadsheetType}" />
       <div id="dropzone" class="dropzone" role="button" tabindex="0"><div class="upload-icon">${icon('upload', 24)}</div><strong>${t('拖拽 Excel 文件到这里')}</strong><span>${t('或')} <b>${t('点击选择文件')}</b> · ${t('最大 20 MB')}</span></div>
       <div class="import-new-row"><button type="button" id="newFile" class="new-file-button">＋ ${t('新建')}</button><button type="button" id="downloadTemplate" class="new-file-button">${icon('download', 15)} ${t('下载模板')}</button></div>
       <div id="fileSummary" class="file-summary${state.file ? '' : ' hidden'}">${fileSummary(state)}</div>
@@ -151,7 +152,7 @@ function generatorPage(state) {
   </section>
   <section class="export-panel">
     <div class="export-text"><span>${icon('download', 21)}</span><div><strong>${t('导出机柜图')}</strong><small>${t('选择需要的文件格式并保存')}</small></div></div>
-    <div class="export-actions">${exportButton('xlsx', 'Excel 图纸')}${exportButton('docx', 'Word 逐柜打印')}${exportButton('png', 'PNG 图片')}</div>
+    <div class="export-actions">${exportButton('xlsx', 'Excel 图纸')}${exportButton('docx', 'Word 逐柜打印')}${exportButton('png', 'PNG 图片')}<button type="button" id="printDiagram" class="print-button"${exportDisabled ? ' disabled' : ''}><span>${t('打印')}</span><small>${t('每柜一页')}</small></button></div>
   </section>
 </section>`;
 }

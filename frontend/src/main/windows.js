@@ -8,11 +8,9 @@
 // browser the same exchanges run over BroadcastChannel, one channel per opened window
 // ("rack-preview-…", "rack-editor-…") and one for the language broadcast.
 import { platform, inShell } from '../platform.js';
-import { InputError, newDeviceTable, readDeviceTable, writeDeviceTable } from '../core-api.js';
+import { newDeviceTable, readDeviceTable, writeDeviceTable } from '../core-api.js';
 import { editorPrefix, events, languagePrefix, previewPrefix, windowAddress } from '../window-link.js';
-import { makeUuid } from './main-window.js';
-
-const spreadsheetType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+import { errorText, isInputError, issuesOf, makeUuid, spreadsheetType } from '../page-common.js';
 
 /** Preferred sizes and margins of the secondary windows, in logical pixels. */
 const previewSize = { width: 1100, height: 800, marginX: 40, marginY: 60 };
@@ -20,8 +18,8 @@ const editorSize = { width: 1240, height: 780, marginX: 40, marginY: 60 };
 
 /** How long the browser edition answers repeated "ready" messages of one preview. */
 const previewChannelLingerMs = 1000;
-/** How often the browser edition looks whether an editor pop-up has been closed. */
-const editorWatchMs = 1000;
+/** How often a secondary window that is still served is checked for having been closed. */
+const windowWatchMs = 1000;
 
 let languageChannel = null;
 
@@ -43,16 +41,6 @@ export async function announceLanguage(ctx, payload) {
 function reportOpenFailure(ctx, key, error) {
   ctx.state.runtimeError = ctx.t(key, { error: errorText(error) });
   ctx.refreshStatus();
-}
-
-/** The message of a failure, or its text when it is only a text. */
-export function errorText(error) {
-  if (error && typeof error === 'object' && 'message' in error) return String(error.message);
-  return String(error);
-}
-
-function isInputError(error) {
-  return error instanceof InputError || (error?.name === 'InputError' && Array.isArray(error.issues));
 }
 
 /**
@@ -82,6 +70,37 @@ function post(channel, message) {
   }
 }
 
+/**
+ * Checks every second whether a secondary window has gone (`isClosed` resolves or
+ * returns true) and then calls `onClosed` once. Resolves nothing; returns a function that
+ * stops the watch.
+ */
+function watchClosed(isClosed, onClosed) {
+  let stopped = false;
+  const timer = setInterval(async () => {
+    let closed = false;
+    try {
+      closed = await isClosed();
+    } catch {
+      return;
+    }
+    if (!closed || stopped) return;
+    stop();
+    onClosed();
+  }, windowWatchMs);
+  const stop = () => {
+    stopped = true;
+    clearInterval(timer);
+  };
+  return stop;
+}
+
+/** Inside the shell: true once no window carries the label any more. */
+async function shellWindowGone(label) {
+  const labels = await platform.windowLabels();
+  return Array.isArray(labels) && !labels.includes(label);
+}
+
 // ── Enlarged preview ──
 
 /**
@@ -92,6 +111,7 @@ export async function openPreviewWindow(ctx) {
   const { state, t } = ctx;
   if (!state.data) return;
   let stopListening = null;
+  let stopWatch = null;
   try {
     const token = makeUuid();
     const label = previewPrefix + token;
@@ -107,15 +127,24 @@ export async function openPreviewWindow(ctx) {
     }
 
     let answered = false;
+    // The listener goes after its one answer, or when the window closes without having
+    // announced itself.
+    const release = () => {
+      stopWatch?.();
+      stopWatch = null;
+      stopListening?.();
+      stopListening = null;
+    };
     stopListening = await platform.listen(events.previewReady, ({ payload }) => {
       if (answered || payload?.token !== token) return;
       answered = true;
       platform.emitTo(label, events.previewData, dataPayload()).catch(() => {});
-      stopListening?.();
-      stopListening = null;
+      release();
     });
     await platform.createWindow({ label, url, title, width, height, resizable: true, center: true });
+    if (stopListening) stopWatch = watchClosed(() => shellWindowGone(label), release);
   } catch (error) {
+    stopWatch?.();
     stopListening?.();
     reportOpenFailure(ctx, '无法打开预览窗口：{error}', error);
   }
@@ -125,16 +154,28 @@ function openPreviewPopup(ctx, { token, url, width, height, dataPayload }) {
   const channel = platform.openChannel(previewPrefix + token);
   if (!channel) throw new Error('BroadcastChannel is not available');
   let closing = 0;
+  let stopWatch = null;
   channel.onmessage = (event) => {
     if (event.data?.type !== 'ready') return;
     post(channel, { type: 'data', ...dataPayload() });
-    closing ||= setTimeout(() => channel.close(), previewChannelLingerMs);
+    closing ||= setTimeout(() => {
+      stopWatch?.();
+      channel.close();
+    }, previewChannelLingerMs);
   };
   const popup = platform.openPopup(url, width, height);
   if (!popup) {
     channel.close();
     throw new Error(ctx.t('浏览器阻止了弹出窗口，请允许本站打开弹窗'));
   }
+  // A pop-up closed before it announced itself releases its channel too.
+  stopWatch = watchClosed(
+    () => popup.closed,
+    () => {
+      clearTimeout(closing);
+      channel.close();
+    },
+  );
 }
 
 // ── Table editor ──
@@ -152,12 +193,14 @@ export async function openEditorWindow(ctx, isNew) {
     const { width, height } = windowSize(editorSize);
     const title = t(isNew ? '新建设备清单' : '编辑设备清单');
 
-    // What this editor works on: the import current now (by identity, not by name) and
-    // its bytes; a new list gets its own file on its first successful apply.
+    // What this editor works on: the file current now, as the change count of the window's
+    // file (not its name, nor its object: a new list opened with no file held must not
+    // match after an import and a removal), and its bytes; a new list gets its own file
+    // on its first successful apply.
     const editor = {
       token,
       isNew: Boolean(isNew),
-      file: state.file ?? null,
+      fileChange: state.fileChange,
       fileMade: false,
       fileName: isNew ? `${t('新建设备清单')}.xlsx` : state.file.name,
     };
@@ -234,11 +277,10 @@ function openEditorPopup(ctx, editor, { url, width, height, initPayload }) {
     ctx.refreshStatus();
     return;
   }
-  const watch = setInterval(() => {
-    if (!popup.closed) return;
-    clearInterval(watch);
-    channel.close();
-  }, editorWatchMs);
+  watchClosed(
+    () => popup.closed,
+    () => channel.close(),
+  );
 }
 
 /**
@@ -251,20 +293,22 @@ export async function applyEditedTable(ctx, editor, table) {
   const { state, t } = ctx;
   const { token } = editor;
   const refusal = () => ({ token, ok: false, issues: [t('主窗口已导入其他文件，请重新打开编辑窗口。')] });
-  if (state.file !== editor.file) return refusal();
+  const sameFile = () => state.fileChange === editor.fileChange;
+  if (!sameFile()) return refusal();
   let written;
   try {
     written = await writeDeviceTable(table, state.settings);
   } catch (error) {
-    const issues = isInputError(error) ? [...error.issues] : [t('应用编辑失败：{error}', { error: errorText(error) })];
+    const issues = issuesOf(error, (text) => t('应用编辑失败：{error}', { error: text }));
     return { token, ok: false, issues };
   }
-  if (state.file !== editor.file) return refusal();
+  if (!sameFile()) return refusal();
 
   if (editor.isNew && !editor.fileMade) {
     const source = new File([written.bytes], editor.fileName, { type: spreadsheetType });
     state.file = { name: editor.fileName, size: source.size, source };
-    editor.file = state.file;
+    state.fileChange += 1;
+    editor.fileChange = state.fileChange;
     editor.fileMade = true;
   }
   Object.assign(state, {

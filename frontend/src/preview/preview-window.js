@@ -5,6 +5,7 @@ import * as core from '../core-api.js';
 import { span } from '../profile.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsPreview } from '../secondary-link.js';
+import { errorText, scaleToViewport } from '../page-common.js';
 
 export const view = {
   language: 'zh-CN',
@@ -44,29 +45,7 @@ function scaleNow() {
   const stage = byId('popupStage');
   const content = byId('popupContent');
   if (!content.querySelector('.rack-grid')) return;
-  // The content's own transform does not change its layout size: nothing is undone first.
-  const width = content.scrollWidth;
-  const height = content.scrollHeight;
-  const style = getComputedStyle(viewport);
-  const innerWidth = viewport.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  const innerHeight = viewport.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-  if (!(width > 0 && height > 0 && innerWidth > 0 && innerHeight > 0)) return;
-  const scale = view.viewMode === 'fit' ? Math.min(1, innerWidth / width, innerHeight / height) : 1;
-  setStyle(content, 'transform', `scale(${scale})`);
-  setStyle(stage, 'width', `${Math.ceil(width * scale)}px`);
-  setStyle(stage, 'height', `${Math.ceil(height * scale)}px`);
-}
-
-const written = new WeakMap(); // element → { style name: value last written }
-
-// Writes a style only when it differs from what this window wrote last: a fit that
-// changes nothing invalidates nothing.
-function setStyle(element, name, value) {
-  let values = written.get(element);
-  if (!values) written.set(element, (values = {}));
-  if (values[name] === value) return;
-  values[name] = value;
-  element.style[name] = value;
+  scaleToViewport(viewport, stage, content, view.viewMode === 'fit');
 }
 
 function scheduleScale() {
@@ -103,7 +82,7 @@ export async function startPreview() {
     await core.startCore();
   } catch (error) {
     // Without the core there is no catalogue: the text stays in its source language.
-    content.textContent = `无法打开预览窗口：${error instanceof Error ? error.message : String(error)}`;
+    content.textContent = `无法打开预览窗口：${errorText(error)}`;
     return;
   }
   const address = readWindowAddress();
@@ -130,6 +109,6 @@ export async function startPreview() {
       onLanguage: (payload) => showPreview(payload.html, payload.language),
     });
   } catch (error) {
-    content.textContent = t('无法打开预览窗口：{error}', { error: error instanceof Error ? error.message : String(error) });
+    content.textContent = t('无法打开预览窗口：{error}', { error: errorText(error) });
   }
 }

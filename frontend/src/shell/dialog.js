@@ -9,3 +9,11 @@ import { request } from './core.js';
 export function save({ defaultPath = '', filters = [] } = {}) {
   return request('dialog.save', { args: { defaultPath, filters } });
 }
+
+/**
+ * Prints this window's page through the shell's print operation with its print dialog.
+ * Resolves with "printed" (sent to the printer or written to a file) or "cancelled".
+ */
+export function print() {
+  return request('window.print', { args: {} });
+}

@@ -10,12 +10,15 @@
 //   listen(event, handler, {target})  → Promise<unlisten()>; handler({ event, payload, target })
 //   createWindow({ label, url, title, width, height, resizable, center }) → Promise
 //   setWindowTitle(title)             → Promise
+//   windowLabels()                    → Promise<[label]>, the windows open now
 //   saveDialog({ defaultPath, filters: [{ name, extensions }] }) → Promise<path | null>
+//   print()                           → Promise<"printed" | "cancelled" | "opened">: the
+//                                       platform's print dialog for this window's page
 import { currentLabel, inShell, invoke } from './core.js';
 import { emit, emitTo, listen } from './event.js';
-import { setTitle } from './window.js';
+import { setTitle, windowLabels } from './window.js';
 import { createWindow } from './webview.js';
-import { save } from './dialog.js';
+import { save, print } from './dialog.js';
 
 export const shell = Object.freeze({
   kind: 'desktop',
@@ -27,7 +30,9 @@ export const shell = Object.freeze({
   listen,
   createWindow,
   setWindowTitle: setTitle,
+  windowLabels,
   saveDialog: save,
+  print,
 });
 
 export default shell;

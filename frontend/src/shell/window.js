@@ -12,3 +12,8 @@ export function setTitle(title) {
 export function innerSize() {
   return request('window.innerSize');
 }
+
+/** The labels of the windows open now. */
+export function windowLabels() {
+  return request('window.list');
+}

@@ -27,6 +27,28 @@ def check(condition, what):
         FAILURES.append(what)
 
 
+def local_server():
+    """An HTTP server on 127.0.0.1 that records every request it gets."""
+    import http.server
+    hits = []
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            hits.append(self.path)
+            self.send_response(200)
+            self.end_headers()
+            self.wfile.write(b"reached")
+
+        do_POST = do_GET
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, hits
+
+
 class Display:
     """A fresh Xvfb display of its own."""
 
@@ -146,7 +168,9 @@ if (!window.__rawBridge) {
     if (m.kind === 'event') events.push(m);
   });
   let next = 1000000000;
-  window.__rawBridge = { events, call(op, fields) { const id = next++; return new Promise((res, rej) => { pending.set(id, { res, rej }); hub.post(JSON.stringify({ id, op, ...fields })); }); } };
+  window.__rawBridge = { events, call(op, fields) { const id = next++; return new Promise((res, rej) => { pending.set(id, { res, rej }); hub.post(JSON.stringify({ id, op, ...fields })); }); },
+    // A message written as text (for shapes JSON.stringify cannot make); "@ID@" is its id.
+    post(text) { const id = next++; return new Promise((res, rej) => { pending.set(id, { res, rej }); hub.post(text.replace('@ID@', String(id))); }); } };
 }
 const raw = window.__rawBridge;
 const settle = (p) => p.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
@@ -309,6 +333,39 @@ def main():
         for op in ("message", "confirm", "close", "readFile"):
             check(results[op]["ok"] is False and "not allowed" in results[op]["error"], "%s refused: %s" % (op, results[op]))
 
+        # Pages reach no network address: fetches, images, sockets and frames to a server
+        # on this machine never arrive; the embedded files still load.
+        server, hits = local_server()
+        try:
+            base = "http://127.0.0.1:%d" % server.server_address[1]
+            net = app.eval("main", """
+              const base = %s, ws = base.replace('http:', 'ws:');
+              const out = {};
+              out.fetch = await fetch(base + '/fetch').then((r) => 'status ' + r.status, (e) => 'refused');
+              out.https = await fetch(base.replace('http:', 'https:') + '/tls').then(() => 'loaded', () => 'refused');
+              out.image = await new Promise((r) => { const i = new Image(); i.onload = () => r('loaded'); i.onerror = () => r('refused'); i.src = base + '/image.png'; });
+              out.socket = await new Promise((r) => { try { const s = new WebSocket(ws + '/socket'); s.onopen = () => r('open'); s.onerror = () => r('refused'); } catch (e) { r('refused'); } setTimeout(() => r('timeout'), 3000); });
+              const frame = document.createElement('iframe'); frame.src = base + '/frame'; document.body.append(frame);
+              const beacon = navigator.sendBeacon(base + '/beacon', 'x');
+              await new Promise((r) => setTimeout(r, 1500));
+              frame.remove();
+              out.embedded = await fetch('/index.html').then((r) => r.status);
+              return out;""" % json.dumps(base))
+            time.sleep(0.5)
+            check(hits == [] and net["fetch"] == "refused" and net["image"] == "refused" and net["socket"] != "open"
+                  and net["embedded"] == 200,
+                  "pages reach no network address (server saw %s; page saw %s)" % (hits, net))
+        finally:
+            server.shutdown()
+
+        # A message nested 100,000 deep is refused; the program stays up and answers.
+        deep = app.eval("main", RAW + """
+          const depth = 100000;
+          const text = '{"id":@ID@,"op":"event.emit","args":{"event":"deep","payload":' + '['.repeat(depth) + ']'.repeat(depth) + '}}';
+          return { deep: await settle(raw.post(text)), after: await settle(raw.call('app.info', {})) };""")
+        check(deep["deep"] == {"ok": False, "error": "invalid bridge message: nested deeper than 64 levels"}
+              and deep["after"]["ok"] is True, "a deeply nested message is refused and the program answers on: %s" % deep)
+
         # Navigation away from the embedded pages is refused.
         app.eval("main", "location.href = 'https://example.invalid/'; window.open('https://example.invalid/'); return 1;")
         time.sleep(1.0)
@@ -367,24 +424,68 @@ def main():
             check(data == bytes(expected), "5 MB save (%s) writes every byte" % how)
             measurements["save_5mb_" + how] = round(took)
 
-        # Files dragged onto the window reach the page's drop zone as files.
+        # Files dragged onto the window reach the page's drop zone as files: the first one
+        # only, and one over the import limit with its size but unread.
         dropped = os.path.join(out, "设备清单.xlsx")
         with open(dropped, "wb") as f:
             f.write(b"PK\x03\x04" + b"\0" * 1020)
+        second = os.path.join(out, "second.xlsx")
+        with open(second, "wb") as f:
+            f.write(b"PK\x03\x04second")
+        big = os.path.join(out, "big.xlsx")
+        with open(big, "wb") as f:
+            f.write(b"PK\x03\x04" + b"\0" * (21 * 1024 * 1024 - 4))
         geo = app.command("geometry", label="scratch")
         zone = app.eval("scratch", WAIT_STUB + "const r = document.getElementById('drop-zone').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];")
         target = (int(geo["pageX"] + zone[0]), int(geo["pageY"] + zone[1]))
-        drops = []
-        for attempt in range(2):  # the pointer is real: a busy machine may lose the first drag
-            subprocess.run([args.drag_source, str(target[0]), str(target[1]), dropped], env=env, timeout=60)
-            drops = app.eval("scratch", """
-              for (let i = 0; i < 40 && !window.stub.state.drops.length; i++) await new Promise((r) => setTimeout(r, 50));
-              return window.stub.state.drops;""")
-            if drops:
-                break
+
+        def drag(*files):
+            before = len(app.eval("scratch", "return window.stub.state.drops;"))
+            for attempt in range(2):  # the pointer is real: a busy machine may lose the first drag
+                subprocess.run([args.drag_source, str(target[0]), str(target[1]), *files], env=env, timeout=60)
+                drops = app.eval("scratch", """
+                  for (let i = 0; i < 40 && window.stub.state.drops.length <= %d; i++) await new Promise((r) => setTimeout(r, 50));
+                  return window.stub.state.drops;""" % before)
+                if len(drops) > before:
+                    return drops[before:]
+            return []
+
+        drops = drag(dropped, second)
         print("drop reached the page as:", json.dumps(drops, ensure_ascii=False), flush=True)
         check(len(drops) == 1 and drops[0]["files"] == [{"name": "设备清单.xlsx", "size": 1024, "head": [80, 75, 3, 4]}],
-              "a file dragged onto the window reaches the drop zone as a File")
+              "the first of the files dragged onto the window reaches the drop zone as a File")
+        drops = drag(big)
+        check(len(drops) == 1 and drops[0]["files"] == [{"name": "big.xlsx", "size": 21 * 1024 * 1024, "head": []}],
+              "a file over 20 MB reaches the page with its size, unread: %s" % drops)
+
+        # A drag that starts inside the program, naming a local file, hands the page no file.
+        secret = os.path.join(out, "secret.txt")
+        with open(secret, "w") as f:
+            f.write("secret")
+        source = app.eval("scratch", """
+          const el = document.createElement('div');
+          el.id = 'inside-drag'; el.draggable = true; el.textContent = 'drag me';
+          el.style.cssText = 'position:fixed;left:0;top:0;width:120px;height:40px;background:#c33;color:#fff';
+          el.addEventListener('dragstart', (e) => { e.dataTransfer.setData('text/uri-list', %s); e.dataTransfer.setData('text/plain', 'x'); });
+          document.body.append(el);
+          const r = el.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];""" % json.dumps("file://" + secret))
+        start = (int(geo["pageX"] + source[0]), int(geo["pageY"] + source[1]))
+        before = len(app.eval("scratch", "return window.stub.state.drops;"))
+        steps = ["mousemove", str(start[0]), str(start[1]), "sleep", "0.3", "mousedown", "1", "sleep", "0.3"]
+        for k in range(1, 21):
+            steps += ["mousemove", str(start[0] + (target[0] - start[0]) * k // 20),
+                      str(start[1] + (target[1] - start[1]) * k // 20), "sleep", "0.05"]
+        steps += ["mousemove", str(target[0] + 1), str(target[1]), "sleep", "0.5", "mouseup", "1", "sleep", "1"]
+        inside = []
+        for attempt in range(2):  # a real pointer again: retried once when the drag got lost
+            subprocess.run(["xdotool", *steps], env=env, timeout=60)
+            inside = app.eval("scratch", "return window.stub.state.drops;")[before:]
+            if inside:
+                break
+        print("inside drag reached the page as:", json.dumps(inside, ensure_ascii=False), flush=True)
+        # The drop happens (WebKit hands the page the drag's texts), but no file comes with it.
+        check(inside and all(d["files"] == [] for d in inside),
+              "a drag from inside the program naming a local file hands the page no file: %s" % inside)
 
         # Screenshot of the whole screen, once the pages have painted.
         time.sleep(1.0)

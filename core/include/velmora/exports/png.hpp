@@ -30,6 +30,11 @@ struct PngLayout {
   int pixelHeight() const { return static_cast<int>(height * pngScale); }
 };
 
+// Validates the settings and computes the diagram's size in layout units, with no bound on
+// it (the vector output draws any number of racks). Fails with an InputError carrying the
+// settings' issues.
+PngLayout layoutDiagram(const DiagramData& data, const Settings& settings);
+
 // Validates the settings and computes the image size. Fails with an InputError carrying
 // the settings' issues, or the single too-large issue when the raster would exceed
 // pngMaxSide on a side or pngMaxPixels in all.
@@ -38,6 +43,10 @@ PngLayout planPngDiagram(const DiagramData& data, const Settings& settings);
 // Draws the diagram on a surface of the planned size (background included).
 void drawPngDiagram(DrawingSurface& surface, const PngLayout& layout, const DiagramData& data,
                     const Settings& settings);
+
+// One rack block (header bar, statistics line, U grid, devices) with its top-left corner
+// at (x, y), as the diagram draws it: 248 units wide, PngLayout::blockHeight high.
+void drawRackBlock(DrawingSurface& surface, const Rack& rack, double x, double y, const Settings& settings);
 
 // Plans, creates the surface, draws and encodes. Fails with an InputError (invalid
 // settings, image too large) or with a std::runtime_error carrying one translated

@@ -13,10 +13,35 @@
 
 #include "velmora/host/commands.hpp"
 #include "velmora/host/events.hpp"
+#include "velmora/host/host_commands.hpp"
 #include "velmora/host/permissions.hpp"
 #include "velmora/host/shell.hpp"
 
 namespace velmora::host {
+
+// What one page may send. Every bound is checked on the message text before a JSON tree
+// is built or anything of it is copied; a message beyond one is refused like any other
+// bad call (an error reply when its id can be read, nothing otherwise).
+struct BridgeLimits {
+  // Nesting of arrays and objects in one message (its own object is level 1).
+  static constexpr std::size_t depth = 64;
+  // The text of a command message: room for the largest export as a JSON array of
+  // numbers, up to four characters a byte ("255,").
+  static constexpr std::size_t commandText = 4 * kMaxExportSize + (1u << 20);
+  // The text of any other message (events carry a device table or a preview fragment).
+  static constexpr std::size_t operationText = 64u << 20;
+  // Elements of one JSON array: one over the largest export, so the size check of
+  // save_export still answers.
+  static constexpr std::size_t arrayLength = kMaxExportSize + 1;
+  // One base64 byte array: the encoding of one byte over the largest export.
+  static constexpr std::size_t base64Length = (kMaxExportSize + 1 + 2) / 3 * 4;
+  // Byte arrays in one message's binary section.
+  static constexpr std::size_t binaryEntries = 16;
+  // Unclaimed request-body uploads a window may hold.
+  static constexpr std::size_t pendingUploads = 4;
+  // How much of an oversized message text is read for its id.
+  static constexpr std::size_t oversizedHead = 4096;
+};
 
 struct Caller {
   std::string label;
@@ -34,7 +59,15 @@ class Bridge {
   // One message from a page: the JSON text it posted, and the byte arrays its transport
   // carried beside the text (an object of base64 texts keyed by argument name, like the
   // message's own "binary" section).
+  //
+  // `attached` holds texts; a backend that did not copy an over-long base64 text passes
+  // its length (a number) instead, which is refused as too long.
   void handleMessage(const Caller& caller, std::string_view message, const nlohmann::json& attached = nullptr);
+
+  // A message whose text is longer than any the bridge takes (the backend copied only its
+  // first BridgeLimits::oversizedHead characters, `head`): refused, answered when the id
+  // stands in the head.
+  void refuseOversizedMessage(const Caller& caller, std::string_view head);
 
   // The window's page was replaced or reloaded, or the window closed: its listeners and
   // unclaimed uploads go.
@@ -43,7 +76,8 @@ class Bridge {
 
   // Bytes a page sent ahead of a command (see host/BRIDGE.md, "uploads"), kept for that
   // window under the page's token until a command message claims them.
-  void storeUpload(const std::string& label, const std::string& token, std::vector<unsigned char> bytes);
+  // False, and nothing kept, when the window already holds BridgeLimits::pendingUploads.
+  bool storeUpload(const std::string& label, const std::string& token, std::vector<unsigned char> bytes);
   static constexpr const char* kUploadPath = "/__shell/bytes/";
 
   // The absolute address of an embedded page for a relative address such as
@@ -74,6 +108,11 @@ class Bridge {
   CommandResult emit(const Caller& caller, const nlohmann::json& args, bool addressed);
 
   void forgetWindow(const std::string& label);
+  void discardUploads(const std::string& label, const std::vector<std::string>& tokens);
+  // A path the save dialog chose whose bytes are not UTF-8 reaches the page as text with
+  // U+FFFD in their place; a command argument "path" equal to that text is given back the
+  // chosen bytes.
+  void restoreChosenPath(const std::string& label, nlohmann::json& args) const;
 
   ShellBackend& shell_;
   const CommandRegistry& commands_;
@@ -81,6 +120,7 @@ class Bridge {
   std::string pageOrigin_;
   EventHub events_;
   std::map<std::pair<std::string, std::string>, std::vector<unsigned char>> uploads_;  // (label, token)
+  std::map<std::pair<std::string, std::string>, std::string> chosenPaths_;  // (label, text) → bytes
 };
 
 // The page address of a window label ("app://localhost/index.html" for "main" etc.)

@@ -40,6 +40,13 @@ struct SaveDialogOptions {
   std::vector<SaveDialogFilter> filters;
 };
 
+// How a print operation ended: sent to the printer or written to a file, cancelled in the
+// print dialog, or failed with a message.
+struct PrintOutcome {
+  enum class Kind { printed, cancelled, failed } kind = Kind::printed;
+  std::string error;
+};
+
 struct WindowInfo {
   std::string title;
   double innerWidth = 0;
@@ -64,6 +71,12 @@ class ShellBackend {
   // nothing when the user cancels.
   virtual void showSaveDialog(const std::string& label, const SaveDialogOptions& options,
                               std::function<void(std::optional<std::string>)> done) = 0;
+  // Prints the window's page through the platform's print dialog (paper and orientation
+  // chosen there); `done` gets the outcome once the job is handed over or abandoned.
+  virtual void printWindow(const std::string& label, std::function<void(PrintOutcome)> done) {
+    (void)label;
+    done({PrintOutcome::Kind::failed, "printing is not available"});
+  }
   // Runs script in the window's page (fire and forget).
   virtual void runScript(const std::string& label, const std::string& script) = 0;
 };
