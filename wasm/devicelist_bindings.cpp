@@ -7,9 +7,9 @@
 #include <emscripten/val.h>
 
 #include <string>
-#include <unordered_map>
 
 #include "bytes.hpp"
+#include "diagram_crossing.hpp"
 #include "velmora/colors.hpp"
 #include "velmora/devicelist.hpp"
 #include "velmora/i18n.hpp"
@@ -92,85 +92,11 @@ std::string descriptionModeJson(const std::string& settingsJson) {
 
 bool rackStatsShown(const std::string& settingsJson) { return isRackStatsShown(settingsFromText(settingsJson)); }
 
-void appendJsonString(std::string& out, std::string_view s) {
-  out += '"';
-  std::size_t run = 0;  // start of the characters not yet copied
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
-    out.append(s.substr(run, i - run));
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        static const char* hex = "0123456789abcdef";
-        out += "\\u00";
-        out += hex[(c >> 4) & 0xF];
-        out += hex[c & 0xF];
-      }
-    }
-  }
-  out.append(s.substr(run));
-  out += '"';
-}
-
-// {"ok":true,"value":{"devices":[...],"racks":[{"name":...,"devices":[indexes]}],"types":[...]}}:
-// written directly (a list of 10,000 devices is a megabyte of text), with each rack
-// naming its devices by their index in "devices"; the facade puts the objects in place.
-std::string diagramText(const DiagramData& data) {
-  std::string out;
-  out.reserve(data.devices.size() * 160 + 256);
-  out += R"({"ok":true,"value":{"devices":[)";
-  std::unordered_map<int, std::size_t> indexOfRow;
-  indexOfRow.reserve(data.devices.size());
-  for (std::size_t i = 0; i < data.devices.size(); ++i) {
-    const Device& d = data.devices[i];
-    indexOfRow.emplace(d.sourceRow, i);
-    if (i) out += ',';
-    out += R"({"type":)";
-    appendJsonString(out, d.type);
-    out += R"(,"name":)";
-    appendJsonString(out, d.name);
-    out += R"(,"rack":)";
-    appendJsonString(out, d.rack);
-    out += R"(,"start":)" + std::to_string(d.start) + R"(,"end":)" + std::to_string(d.end) + R"(,"description":)";
-    appendJsonString(out, d.description);
-    out += R"(,"model":)";
-    appendJsonString(out, d.model);
-    out += R"(,"serial":)";
-    appendJsonString(out, d.serial);
-    out += R"(,"sourceRow":)" + std::to_string(d.sourceRow) + '}';
-  }
-  out += R"(],"racks":[)";
-  for (std::size_t r = 0; r < data.racks.size(); ++r) {
-    if (r) out += ',';
-    out += R"({"name":)";
-    appendJsonString(out, data.racks[r].name);
-    out += R"(,"devices":[)";
-    for (std::size_t k = 0; k < data.racks[r].devices.size(); ++k) {
-      if (k) out += ',';
-      out += std::to_string(indexOfRow.at(data.racks[r].devices[k].sourceRow));
-    }
-    out += "]}";
-  }
-  out += R"(],"types":[)";
-  for (std::size_t t = 0; t < data.types.size(); ++t) {
-    if (t) out += ',';
-    appendJsonString(out, data.types[t]);
-  }
-  out += "]}}";
-  return out;
-}
-
 std::string readDeviceListJson(const emscripten::val& bytes, const std::string& settingsJson) {
   const auto data = wasm::copyBytes(bytes);
   const Settings settings = settingsFromText(settingsJson);
   try {
-    return diagramText(readDeviceList(data, settings));
+    return wasm::holdAndDescribe(readDeviceList(data, settings));
   } catch (const InputError& e) {
     return dump(Json{{"ok", false}, {"issues", e.issues()}});
   } catch (const std::exception& e) {
@@ -194,6 +120,10 @@ std::string localizeTypeOf(const std::string& t, const std::string& l) { return 
 
 double typeNameHashOf(const std::string& text) { return typeNameHash(text); }
 bool isHexColorOf(const std::string& text) { return isHexColor(text); }
+
+// The pages release the lists they no longer need (see diagram_crossing.hpp).
+bool releaseDiagram(int handle) { return wasm::diagrams().release(handle); }
+double heldDiagramCount() { return static_cast<double>(wasm::diagrams().size()); }
 std::string normalizeLanguageOf(const std::string& language) { return std::string(normalizeLanguage(language)); }
 
 }  // namespace
@@ -220,4 +150,6 @@ EMSCRIPTEN_BINDINGS(velmora_devicelist) {
   function("deviceLabelLinesJson", &deviceLabelLinesJson);
   function("typeNameHash", &typeNameHashOf);
   function("isHexColor", &isHexColorOf);
+  function("releaseDiagram", &releaseDiagram);
+  function("heldDiagramCount", &heldDiagramCount);
 }

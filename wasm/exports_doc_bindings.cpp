@@ -1,7 +1,7 @@
 // The Word document, the PNG image and the rack preview fragment for the pages.
 //
-// The settings record arrives as its JSON text and the diagram data packed into one text
-// by the facade (see diagram_packing.hpp). Results come back as
+// The settings record arrives as its JSON text and the diagram data as a handle of a held
+// list or as JSON text (see diagram_crossing.hpp). Results come back as
 // {ok: true, value} or {ok: false, issues} / {ok: false, error}; the facade throws.
 //
 // The PNG is drawn by the core on a surface object of the page: the core calls its
@@ -10,6 +10,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <limits>
@@ -20,7 +21,7 @@
 #include <vector>
 
 #include "bytes.hpp"
-#include "diagram_packing.hpp"
+#include "diagram_crossing.hpp"
 #include "velmora/diagram.hpp"
 #include "velmora/exports/png.hpp"
 #include "velmora/exports/word.hpp"
@@ -60,11 +61,13 @@ velmora::Settings settingsFromText(const std::string& text) {
 
 // Drives a page's surface object. Drawing calls are queued as a command list and handed
 // over in batches, one crossing per batch instead of one per rectangle or text:
-//   surface.draw(ops: Float64Array, strings: string[]) replays, in order,
+//   surface.draw(ops: Float64Array, texts: Uint8Array, ends: Uint32Array) replays, in order,
 //     1 fillRect    x y width height color
 //     2 strokeRect  x y width height color lineWidth
 //     3 fillText    text x y font align(0 left, 1 centre) color maxWidth(NaN: none)
-//   where text, color and font are indexes into `strings`.
+//   where text, color and font are indexes of strings: string i is the UTF-8 of `texts`
+//   from ends[i - 1] (0 for the first) to ends[i]. Lengths instead of separators, so a
+//   drawn text may hold any character.
 // Measurements cross one by one (the layout needs each answer) and are remembered.
 class PageSurface final : public velmora::exports::DrawingSurface {
  public:
@@ -98,13 +101,15 @@ class PageSurface final : public velmora::exports::DrawingSurface {
   // Hands the queued commands to the page.
   void flush() {
     if (ops_.empty()) return;
-    val strings = val(joined_).call<val>("split", val(std::string(1, '\0')));
-    if (stringCount_ == 0) strings = val::array();
-    surface_.call<void>("draw", val::global("Float64Array").new_(emscripten::typed_memory_view(ops_.size(), ops_.data())),
-                        strings);
+    // Copies out of the module's memory (views die when it grows).
+    val ops = val::global("Float64Array").new_(emscripten::typed_memory_view(ops_.size(), ops_.data()));
+    val texts = val::global("Uint8Array").new_(emscripten::typed_memory_view(joined_.size(),
+                                                                           reinterpret_cast<const std::uint8_t*>(joined_.data())));
+    val ends = val::global("Uint32Array").new_(emscripten::typed_memory_view(ends_.size(), ends_.data()));
+    surface_.call<void>("draw", ops, texts, ends);
     ops_.clear();
     joined_.clear();
-    stringCount_ = 0;
+    ends_.clear();
     interned_.clear();
   }
 
@@ -115,12 +120,11 @@ class PageSurface final : public velmora::exports::DrawingSurface {
     ops_.insert(ops_.end(), op);
     if (ops_.size() >= batchSize) flush();
   }
-  // Strings travel as one NUL-separated text (no drawn text holds NUL: they come from
-  // cells and the catalogue).
+  // Strings travel as one UTF-8 text and the end of each.
   double addString(std::string_view text) {
-    if (stringCount_ > 0) joined_ += '\0';
     joined_ += text;
-    return static_cast<double>(stringCount_++);
+    ends_.push_back(static_cast<std::uint32_t>(joined_.size()));
+    return static_cast<double>(ends_.size() - 1);
   }
   double intern(std::string_view text) {
     auto it = interned_.find(std::string(text));
@@ -140,16 +144,17 @@ class PageSurface final : public velmora::exports::DrawingSurface {
   val surface_;
   std::vector<double> ops_;
   std::string joined_;
-  std::size_t stringCount_ = 0;
+  std::vector<std::uint32_t> ends_;
   std::unordered_map<std::string, double> interned_;
   std::unordered_map<std::string, double> measured_;
   velmora::exports::Font font_;
   std::string fontText_;
 };
 
-val drawPngDiagram(const std::string& packedData, const std::string& settingsJson, val surface) {
+val drawPngDiagram(const val& diagram, const std::string& settingsJson, val surface) {
   try {
-    const velmora::DiagramData data = velmora::wasm::unpackDiagram(packedData);
+    const auto held = velmora::wasm::diagramArgument(diagram);
+    const velmora::DiagramData& data = *held;
     const velmora::Settings settings = settingsFromText(settingsJson);
     const velmora::exports::PngLayout layout = velmora::exports::planPngDiagram(data, settings);
     const bool opened = surface.call<bool>("open", layout.pixelWidth(), layout.pixelHeight(), velmora::exports::pngScale);
@@ -171,9 +176,9 @@ val drawPngDiagram(const std::string& packedData, const std::string& settingsJso
   }
 }
 
-val buildPreviewMarkup(const std::string& packedData, const std::string& settingsJson) {
+val buildPreviewMarkup(const val& diagram, const std::string& settingsJson) {
   try {
-    return okResult(val(velmora::buildPreviewMarkup(velmora::wasm::unpackDiagram(packedData), settingsFromText(settingsJson))));
+    return okResult(val(velmora::buildPreviewMarkup(*velmora::wasm::diagramArgument(diagram), settingsFromText(settingsJson))));
   } catch (const velmora::InputError& e) {
     return issuesResult(e.issues());
   } catch (const std::exception& e) {
@@ -181,9 +186,10 @@ val buildPreviewMarkup(const std::string& packedData, const std::string& setting
   }
 }
 
-val generateWordDocument(const std::string& packedData, const std::string& settingsJson) {
+val generateWordDocument(const val& diagram, const std::string& settingsJson) {
   try {
-    return okResult(velmora::wasm::toUint8Array(velmora::exports::generateWordDocument(velmora::wasm::unpackDiagram(packedData), settingsFromText(settingsJson))));
+    return okResult(velmora::wasm::toUint8Array(
+        velmora::exports::generateWordDocument(*velmora::wasm::diagramArgument(diagram), settingsFromText(settingsJson))));
   } catch (const velmora::InputError& e) {
     return issuesResult(e.issues());
   } catch (const std::exception& e) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "diagram_packing.hpp"
+#include "diagram_crossing.hpp"
 #include "velmora/exports/svg.hpp"
 #include "velmora/settings.hpp"
 
@@ -34,9 +34,10 @@ velmora::exports::TextMeasurer pageMeasurer(val measurer) {
 }
 
 template <typename Produce>
-val run(const std::string& packedData, const std::string& settingsJson, Produce produce) {
+val run(const val& diagram, const std::string& settingsJson, Produce produce) {
   try {
-    const velmora::DiagramData data = velmora::wasm::unpackDiagram(packedData);
+    const auto held = velmora::wasm::diagramArgument(diagram);
+    const velmora::DiagramData& data = *held;
     const velmora::Settings settings = velmora::settingsFromJson(velmora::Json::parse(settingsJson));
     val result = val::object();
     result.set("ok", true);
@@ -51,14 +52,14 @@ val run(const std::string& packedData, const std::string& settingsJson, Produce 
   }
 }
 
-val generateSvgDiagram(const std::string& packedData, const std::string& settingsJson, val measurer) {
-  return run(packedData, settingsJson, [&](const velmora::DiagramData& data, const velmora::Settings& settings) {
+val generateSvgDiagram(const val& diagram, const std::string& settingsJson, val measurer) {
+  return run(diagram, settingsJson, [&](const velmora::DiagramData& data, const velmora::Settings& settings) {
     return val(velmora::exports::generateSvgDiagram(data, settings, pageMeasurer(measurer)));
   });
 }
 
-val generateSvgRackPages(const std::string& packedData, const std::string& settingsJson, val measurer) {
-  return run(packedData, settingsJson, [&](const velmora::DiagramData& data, const velmora::Settings& settings) {
+val generateSvgRackPages(const val& diagram, const std::string& settingsJson, val measurer) {
+  return run(diagram, settingsJson, [&](const velmora::DiagramData& data, const velmora::Settings& settings) {
     val pages = val::array();
     for (const std::string& page : velmora::exports::generateSvgRackPages(data, settings, pageMeasurer(measurer)))
       pages.call<void>("push", val(page));

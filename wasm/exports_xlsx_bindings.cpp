@@ -15,6 +15,7 @@
 #include "velmora/exports/excel.hpp"
 #include "velmora/templates.hpp"
 #include "bytes.hpp"
+#include "diagram_crossing.hpp"
 
 using emscripten::val;
 
@@ -45,6 +46,7 @@ val guarded(F&& f) {
   return r;
 }
 
+// One pass: parsed without exceptions, refused when it does not read as JSON.
 velmora::Json parseJson(const std::string& text) {
   const velmora::Json value = velmora::parseRecordText(text);
   if (value.is_discarded()) throw std::invalid_argument("invalid JSON");
@@ -55,9 +57,14 @@ velmora::Settings settingsFrom(const std::string& json) { return velmora::settin
 
 std::string jsonText(const velmora::Json& j) { return j.dump(-1, ' ', false, velmora::Json::error_handler_t::replace); }
 
-val generateExcelDiagram(const std::string& dataJson, const std::string& settingsJson) {
+// The diagram as a handle of a held list, or as JSON whose devices are laid out again.
+val generateExcelDiagram(const val& diagram, const std::string& settingsJson) {
   return guarded([&] {
-    const velmora::DiagramData data = velmora::diagramDataFromJson(parseJson(dataJson));
+    if (diagram.isNumber()) {
+      const auto held = velmora::wasm::diagramArgument(diagram);
+      return velmora::wasm::toUint8Array(velmora::exports::generateExcelDiagram(*held, settingsFrom(settingsJson)));
+    }
+    const velmora::DiagramData data = velmora::diagramDataFromJson(parseJson(diagram.as<std::string>()));
     return velmora::wasm::toUint8Array(velmora::exports::generateExcelDiagram(data, settingsFrom(settingsJson)));
   });
 }
@@ -84,7 +91,8 @@ val writeDeviceTable(const std::string& tableJson, const std::string& settingsJs
     velmora::WrittenDeviceTable written = velmora::writeDeviceTable(parseJson(tableJson), settingsFrom(settingsJson));
     val out = val::object();
     out.set("bytes", velmora::wasm::toUint8Array(written.bytes));
-    out.set("data", jsonText(velmora::diagramDataToJson(written.data)));
+    // The written list stays held like a read one (diagram_crossing.hpp).
+    out.set("data", velmora::wasm::holdAndDescribe(std::move(written.data)));
     return out;
   });
 }

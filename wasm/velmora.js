@@ -46,47 +46,87 @@ export async function numberToText(value) {
 
 // ── Word document, PNG image and the rack preview fragment ──
 
-const NUL = '\u0000';
+// Lists read or written by the core stay held inside the module: the data object the
+// pages get carries its handle under a symbol (not copied by JSON or structuredClone),
+// and every drawing passes the handle instead of the data. The last few lists are held;
+// reading another releases the oldest, so nothing piles up however often a list is read.
+// Data without a held handle crosses as JSON (any character survives the crossing).
+const handleKey = Symbol('velmora.diagram');
+export const heldLimit = 3;
+const held = [];
+
+function holdHandle(core, data, handle) {
+  Object.defineProperty(data, handleKey, { value: handle });
+  held.push(handle);
+  while (held.length > heldLimit) core.releaseDiagram(held.shift());
+  return data;
+}
+
+/** DiagramData from the core's JSON answer `{ok, handle, value}`; racks share the device objects. */
+function takeDiagram(core, text) {
+  const answer = JSON.parse(text);
+  const data = unwrap(answer);
+  for (const rack of data.racks) rack.devices = rack.devices.map((i) => data.devices[i]);
+  return holdHandle(core, data, answer.handle);
+}
+
+/** The handle of a held list, or null. */
+export function heldHandle(data) {
+  const handle = data?.[handleKey];
+  return handle !== undefined && held.includes(handle) ? handle : null;
+}
+
+/** How many lists the module holds now (the facade's and any it has not released). */
+export async function heldDiagramCount() {
+  return (await loadCore()).heldDiagramCount();
+}
 
 /**
- * A DiagramData packed into one text for the core: the device count and nine fields per
- * device, the rack count and per rack its name, device count and its devices' fields, the
- * type count and the types, all separated by NUL (cell texts cannot hold NUL).
+ * A DiagramData as JSON text for the core: devices with their nine fields, racks naming
+ * their devices by index in `devices` (or carrying them when they are not there), types.
  */
-export function packDiagram(data) {
+export function diagramJson(data) {
   const list = (v) => (Array.isArray(v) ? v : []);
   const text = (v) => (v === undefined || v === null ? '' : String(v));
-  const parts = [];
-  const pushDevices = (devices) => {
-    parts.push(String(devices.length));
-    for (const d of devices) {
-      parts.push(text(d.type), text(d.name), text(d.rack), text(d.start), text(d.end), text(d.description),
-        text(d.model), text(d.serial), text(d.sourceRow));
-    }
-  };
-  pushDevices(list(data?.devices));
-  const racks = list(data?.racks);
-  parts.push(String(racks.length));
-  for (const rack of racks) {
-    parts.push(text(rack.name));
-    pushDevices(list(rack.devices));
-  }
-  const types = list(data?.types);
-  parts.push(String(types.length), ...types.map(text));
-  return parts.join(NUL);
+  const number = (v) => (Number.isFinite(Number(v)) ? Math.trunc(Number(v)) : 0);
+  const device = (d) => ({
+    type: text(d?.type), name: text(d?.name), rack: text(d?.rack), start: number(d?.start), end: number(d?.end),
+    description: text(d?.description), model: text(d?.model), serial: text(d?.serial), sourceRow: number(d?.sourceRow),
+  });
+  const devices = list(data?.devices);
+  const index = new Map(devices.map((d, i) => [d, i]));
+  return JSON.stringify({
+    devices: devices.map(device),
+    racks: list(data?.racks).map((rack) => ({
+      name: text(rack?.name),
+      devices: list(rack?.devices).map((d) => (index.has(d) ? index.get(d) : device(d))),
+    })),
+    types: list(data?.types).map(text),
+  });
+}
+
+/** What a drawing binding takes: the held handle, or the JSON text. */
+export function diagramArgument(data) {
+  return heldHandle(data) ?? diagramJson(data);
 }
 
 /** The HTML fragment of the rack diagram; the empty text when no data is held. */
 export async function buildPreviewMarkup(data, settings) {
   if (!data) return '';
   const core = await loadCore();
-  return unwrap(core.buildPreviewMarkup(packDiagram(data), JSON.stringify(settings)));
+  return unwrap(core.buildPreviewMarkup(diagramArgument(data), JSON.stringify(settings)));
+}
+
+/** The same, synchronously, once the core is loaded (`core` from loadCore). */
+export function buildPreviewMarkupWith(core, data, settings) {
+  if (!data) return '';
+  return unwrap(core.buildPreviewMarkup(diagramArgument(data), JSON.stringify(settings)));
 }
 
 /** The .docx bytes of the diagram, one rack per A4 page. */
 export async function generateWordDocument(data, settings) {
   const core = await loadCore();
-  return unwrap(core.generateWordDocument(packDiagram(data), JSON.stringify(settings)));
+  return unwrap(core.generateWordDocument(diagramArgument(data), JSON.stringify(settings)));
 }
 
 /** `&`, `<`, `>`, `"` and `'` as entities. */
@@ -101,7 +141,7 @@ export async function escapeHtml(text) {
  */
 export async function generatePngDiagram(data, settings, surface) {
   const core = await loadCore();
-  const drawn = unwrap(core.drawPngDiagram(packDiagram(data), JSON.stringify(settings), surface));
+  const drawn = unwrap(core.drawPngDiagram(diagramArgument(data), JSON.stringify(settings), surface));
   let bytes = null;
   try {
     bytes = await surface.encodePng();
@@ -120,13 +160,13 @@ export async function generatePngDiagram(data, settings, surface) {
  */
 export async function generateSvgDiagram(data, settings, measurer) {
   const core = await loadCore();
-  return unwrap(core.generateSvgDiagram(packDiagram(data), JSON.stringify(settings), measurer));
+  return unwrap(core.generateSvgDiagram(diagramArgument(data), JSON.stringify(settings), measurer));
 }
 
 /** One SVG document per rack: title, the rack's summary and legend, the rack; for printing. */
 export async function generateSvgRackPages(data, settings, measurer) {
   const core = await loadCore();
-  return unwrap(core.generateSvgRackPages(packDiagram(data), JSON.stringify(settings), measurer));
+  return unwrap(core.generateSvgRackPages(diagramArgument(data), JSON.stringify(settings), measurer));
 }
 
 // ---- Device list core: languages and messages, settings, the device list reader,
@@ -183,10 +223,7 @@ export async function deviceListCore() {
     isRackStatsShown: (settings) => core.isRackStatsShown(recordText(settings)),
     /** Validated DiagramData {devices, racks, types}; throws InputError with every issue. */
     readDeviceList(bytes, settings) {
-      const data = unwrap(JSON.parse(core.readDeviceListJson(toUint8Array(bytes), recordText(settings))));
-      // Racks arrive naming their devices by index; they share the device objects.
-      for (const rack of data.racks) rack.devices = rack.devices.map((i) => data.devices[i]);
-      return data;
+      return takeDiagram(core, core.readDeviceListJson(toUint8Array(bytes), recordText(settings)));
     },
     resolveTypeColor: (type, colors) => core.resolveTypeColor(String(type ?? ''), JSON.stringify(colors ?? null)),
     deviceLabelLines: (device, settings) =>
@@ -238,13 +275,36 @@ export async function readDeviceTable(bytes, language = 'zh-CN') {
 
 /** Writes a device table as a validated workbook: `{bytes, data}`; throws InputError. */
 export async function writeDeviceTable(table, settings) {
-  const result = unwrap((await loadCore()).writeDeviceTable(jsonOf(table), recordText(settings)));
-  return { bytes: result.bytes, data: JSON.parse(result.data) };
+  const core = await loadCore();
+  const result = unwrap(core.writeDeviceTable(jsonOf(table), recordText(settings)));
+  return { bytes: result.bytes, data: takeDiagram(core, result.data) };
 }
 
 /** The bytes of the Excel drawing workbook; throws InputError for invalid settings. */
 export async function generateExcelDiagram(data, settings) {
-  return unwrap((await loadCore()).generateExcelDiagram(jsonOf(data), recordText(settings)));
+  const core = await loadCore();
+  return unwrap(core.generateExcelDiagram(heldHandle(data) ?? jsonOf(data), recordText(settings)));
+}
+
+/**
+ * Runs the heavy paths once on the small template list: the engine compiles a function
+ * of the module when it is first called, so without this the user's first import, first
+ * fragment, first table and first exports would pay for compiling them. Nothing is kept.
+ */
+export async function warmUp() {
+  const core = await loadCore();
+  const settings = core.defaultSettingsJson();
+  const bytes = unwrap(core.templateWorkbook('zh-CN'));
+  const answer = JSON.parse(core.readDeviceListJson(bytes, settings));
+  if (answer.ok !== true) return;
+  try {
+    core.buildPreviewMarkup(answer.handle, settings);
+    core.readDeviceTable(bytes, 'zh-CN');
+    core.generateWordDocument(answer.handle, settings);
+    core.generateExcelDiagram(answer.handle, settings);
+  } finally {
+    core.releaseDiagram(answer.handle);
+  }
 }
 
 /** The template workbook of a language, and its file name. */

@@ -32,13 +32,13 @@ try {
     });
     out.draw = await median(5, async () => {
       const surface = createCanvasSurface();
-      const drawn = (await core.loadCore()).drawPngDiagram(core.packDiagram(png25), JSON.stringify(settings), surface);
+      const drawn = (await core.loadCore()).drawPngDiagram(core.diagramJson(png25), JSON.stringify(settings), surface);
       if (!drawn.ok) throw new Error(String(drawn.error ?? drawn.issues));
     });
     // The same drawn canvas encoded by the canvas's own encoder and by the core's
     // (getImageData, then encodePng in WebAssembly).
     const surface = createCanvasSurface();
-    const drawn = (await core.loadCore()).drawPngDiagram(core.packDiagram(png25), JSON.stringify(settings), surface);
+    const drawn = (await core.loadCore()).drawPngDiagram(core.diagramJson(png25), JSON.stringify(settings), surface);
     if (!drawn.ok) throw new Error(String(drawn.error ?? drawn.issues));
     const canvas = surface.canvas;
     const canvasEncode = async () =>

@@ -18,7 +18,7 @@ const racks250 = benchDiagram(250);
 const settings = defaultSettings;
 await facade.loadCore();
 report('preview fragment 250 racks, wasm (node)', await medianMs(11, () => facade.buildPreviewMarkup(racks250, settings)));
-report('  of which packing the records (JS)', await medianMs(11, () => facade.packDiagram(racks250).length));
+report('  of which the records as JSON (JS; read lists cross by handle instead)', await medianMs(11, () => facade.diagramJson(racks250).length));
 // The 10,000-device list of 250 racks the import benchmark reads: 40 devices of 1 U per rack.
 function tenThousand() {
   const devices = [];

@@ -122,6 +122,20 @@ TEST(DeviceSheet, ValidListGroupsRacksAndTypes) {
   EXPECT_EQ(data.types, (std::vector<std::string>{"服务器", "Server", "Storage Device"}));
 }
 
+TEST(DeviceSheet, ControlCharactersInDeviceTextsBecomeReplacementCharacters) {
+  auto sheet = sheetOf({
+      {T("服务器"), ooxml::textValue(std::string("web\0" "01", 6)), T("R\x01"), N(1), N(2), T("M\x1F"), T("S"), T("a\nb")},
+  });
+  const DiagramData data = parseDeviceSheet(&sheet);
+  ASSERT_EQ(data.devices.size(), 1u);
+  EXPECT_EQ(data.devices[0], (Device{"服务器", "web\xEF\xBF\xBD" "01", "R\xEF\xBF\xBD", 1, 2, "a\nb", "M\xEF\xBF\xBD", "S", 2}));
+  EXPECT_EQ(data.racks[0].name, "R\xEF\xBF\xBD");
+  // Data that comes back as JSON takes the same replacement.
+  Json device = deviceToJson(data.devices[0]);
+  device["name"] = std::string("x\0y", 3);
+  EXPECT_EQ(deviceFromJson(device).name, "x\xEF\xBF\xBDy");
+}
+
 TEST(DeviceSheet, SheetAndHeadingIssues) {
   EXPECT_EQ(issuesOf(nullptr, 42, "en"),
             std::vector<std::string>{"Equipment sheet not found. Name it \"Equipment List\", \"设备列表\" or \"設備列表\"."});

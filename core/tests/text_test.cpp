@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,18 @@ TEST(Text, TrimAndRemoveSpaces) {
     EXPECT_EQ(t::trim(c.in), c.trimmed);
     EXPECT_EQ(t::removeSpaces(c.in), c.removed);
   }
+}
+
+TEST(Text, ControlCharactersBecomeReplacementCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},
+      {"\x01\x1F", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"tab\tline\nreturn\r", "tab\tline\nreturn\r"},  // ordinary cell white space stays
+      {"\x0B\x0C\x7F", "\xEF\xBF\xBD\xEF\xBF\xBD\x7F"},
+      {"\xE8\xAE\xBE\x02", "\xE8\xAE\xBE\xEF\xBF\xBD"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(t::replaceControls(in), out);
 }
 
 TEST(Text, LowerCaseIsUnicodeAndLocaleIndependent) {

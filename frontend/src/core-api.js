@@ -4,6 +4,7 @@
 // are called synchronously, and the heavy ones (reading workbooks, generating files)
 // through the facade's asynchronous functions.
 import * as facade from './core/velmora.js';
+import { span, spanAsync } from './profile.js';
 
 export { InputError } from './core/velmora.js';
 
@@ -17,6 +18,13 @@ export async function startCore() {
   mod = await facade.loadCore();
   dl = await facade.deviceListCore();
   return mod;
+}
+
+/** Lets the core compile its heavy paths while the window waits for the user (main window). */
+export function warmUpWhenIdle() {
+  const run = () => facade.warmUp().catch(() => {});
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: 3000 });
+  else setTimeout(run, 200);
 }
 
 /** The program's one version number. */
@@ -49,29 +57,38 @@ export const localizeType = (type, language) => dl.localizeType(type, language);
 
 // ── Markup ──
 export const escapeHtml = (text) => mod.escapeHtml(String(text ?? ''));
+// The last fragment built, by its data (read lists are never changed in place: every
+// import, edit or re-read makes a new object) and the settings' JSON: the main window,
+// the enlarged preview and the language broadcast share one build.
+let lastFragment = { data: null, settings: '', markup: '' };
+
 /** The preview fragment; the empty text without data. Throws InputError for invalid settings. */
 export function buildPreviewMarkup(data, settings) {
   if (!data) return '';
-  return facade.unwrap(mod.buildPreviewMarkup(facade.packDiagram(data), json(settings)));
+  const settingsText = json(settings);
+  if (lastFragment.data === data && lastFragment.settings === settingsText) return lastFragment.markup;
+  const markup = span('core: preview fragment', () => facade.buildPreviewMarkupWith(mod, data, settings));
+  lastFragment = { data, settings: settingsText, markup };
+  return markup;
 }
 
 // ── Device lists, tables and exports ──
 /** DiagramData of workbook bytes under the settings; throws InputError. */
-export const readDeviceList = async (bytes, settings) => dl.readDeviceList(bytes, settings);
+export const readDeviceList = async (bytes, settings) => span('core: read device list', () => dl.readDeviceList(bytes, settings));
 export const newDeviceTable = (language) => facade.newDeviceTable(language);
-export const readDeviceTable = (bytes, language) => facade.readDeviceTable(bytes, language);
-export const writeDeviceTable = (table, settings) => facade.writeDeviceTable(table, settings);
-export const generateExcelDiagram = (data, settings) => facade.generateExcelDiagram(data, settings);
+export const readDeviceTable = (bytes, language) => spanAsync('core: read device table', () => facade.readDeviceTable(bytes, language));
+export const writeDeviceTable = (table, settings) => spanAsync('core: write device table', () => facade.writeDeviceTable(table, settings));
+export const generateExcelDiagram = (data, settings) => spanAsync('core: Excel', () => facade.generateExcelDiagram(data, settings));
 
 /** The Word document's bytes; its generator is loaded when first used. */
 export async function generateWordDocument(data, settings) {
-  return facade.generateWordDocument(data, settings);
+  return spanAsync('core: Word', () => facade.generateWordDocument(data, settings));
 }
 
 /** The PNG image's bytes, drawn on a page canvas; the canvas surface is loaded when first used. */
 export async function generatePngDiagram(data, settings) {
   const { exportPng } = await import('./png-canvas.js');
-  return exportPng(data, settings);
+  return spanAsync('PNG: draw and encode', () => exportPng(data, settings));
 }
 
 // ── Vector output ──
@@ -97,5 +114,5 @@ export const generateSvgDiagram = (data, settings) => facade.generateSvgDiagram(
 /** One SVG document per rack for the print layout, synchronously (a print may start at any moment). */
 export function buildRackPrintPages(data, settings) {
   if (!data) return [];
-  return facade.unwrap(mod.generateSvgRackPages(facade.packDiagram(data), json(settings), canvasMeasurer()));
+  return facade.unwrap(mod.generateSvgRackPages(facade.diagramArgument(data), json(settings), canvasMeasurer()));
 }

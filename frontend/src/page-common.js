@@ -38,10 +38,12 @@ export function makeUuid() {
  * Scales `content` inside `viewport`: measured unscaled, then shrunk to fit the
  * viewport's inner size (never enlarged) when `fit` holds, else shown at scale 1; the
  * stage takes the scaled size, rounded up, so that centring and scrolling follow it. A
- * hidden view measures zero: the content is then left unscaled and the stage as it was.
+ * hidden view measures zero: the content and the stage are then left as they were.
  */
 export function scaleToViewport(viewport, stage, content, fit = true) {
-  content.style.transform = '';
+  // The content's own transform does not change its layout size: it is measured as it
+  // stands, with nothing undone first, and only values that differ are written back, so
+  // a fit that changes nothing invalidates nothing (and forces no layout of its own).
   const width = content.scrollWidth;
   const height = content.scrollHeight;
   const style = getComputedStyle(viewport);
@@ -49,7 +51,17 @@ export function scaleToViewport(viewport, stage, content, fit = true) {
   const innerHeight = viewport.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
   if (!(width > 0 && height > 0 && innerWidth > 0 && innerHeight > 0)) return;
   const scale = fit ? Math.min(1, innerWidth / width, innerHeight / height) : 1;
-  content.style.transform = `scale(${scale})`;
-  stage.style.width = `${Math.ceil(width * scale)}px`;
-  stage.style.height = `${Math.ceil(height * scale)}px`;
+  setStyle(content, 'transform', `scale(${scale})`);
+  setStyle(stage, 'width', `${Math.ceil(width * scale)}px`);
+  setStyle(stage, 'height', `${Math.ceil(height * scale)}px`);
+}
+
+const written = new WeakMap(); // element → { style name: value last written by a fit }
+
+function setStyle(element, name, value) {
+  let values = written.get(element);
+  if (!values) written.set(element, (values = {}));
+  if (values[name] === value) return;
+  values[name] = value;
+  element.style[name] = value;
 }

@@ -16,6 +16,8 @@ function newCanvas(width, height) {
   return null;
 }
 
+const utf8 = new TextDecoder();
+
 async function encode(canvas) {
   if (typeof canvas.convertToBlob === 'function') return canvas.convertToBlob({ type: 'image/png' });
   return new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
@@ -72,8 +74,13 @@ export function createCanvasSurface({ makeCanvas = newCanvas } = {}) {
       if (maxWidth === undefined) ctx.fillText(text, x, y);
       else ctx.fillText(text, x, y, maxWidth);
     },
-    /** Replays a batch of drawing commands from the core (see wasm/exports_doc_bindings.cpp). */
-    draw(ops, strings) {
+    /**
+     * Replays a batch of drawing commands from the core (see wasm/exports_doc_bindings.cpp):
+     * string i is the UTF-8 of `texts` between ends[i - 1] and ends[i].
+     */
+    draw(ops, texts, ends) {
+      const strings = new Array(ends.length);
+      for (let k = 0, from = 0; k < ends.length; from = ends[k++]) strings[k] = utf8.decode(texts.subarray(from, ends[k]));
       for (let i = 0; i < ops.length; ) {
         switch (ops[i]) {
           case 1:

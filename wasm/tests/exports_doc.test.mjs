@@ -1,4 +1,4 @@
-// The preview fragment and the diagram packing through the facade, under node.
+// The preview fragment and the crossing of diagram data through the facade, under node.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { importFacade } from './import_facade.mjs';
@@ -46,14 +46,52 @@ test('the Word document comes back as the bytes of a ZIP package', async () => {
   });
 });
 
-test('malformed packed data is refused with an error, not read past its end', async () => {
+test('malformed diagram data is refused with an error, and a released handle too', async () => {
   const facade = await importFacade();
   const core = await facade.loadCore();
   const settingsText = JSON.stringify(settings);
-  for (const packed of ['', '1', '1\u0000a', '999999999\u0000x', 'x\u0000y', '0\u00001\u0000R\u00005']) {
-    const result = core.buildPreviewMarkup(packed, settingsText);
-    assert.equal(result.ok, false, JSON.stringify(packed));
+  for (const argument of ['', '1', '{', '[]', '{"racks":[{"devices":[7]}]}', '{"racks":[{"devices":["x"]}]}', 999999, null]) {
+    const result = core.buildPreviewMarkup(argument, settingsText);
+    assert.equal(result.ok, false, JSON.stringify(argument));
     assert.match(result.error, /diagram data/);
   }
-  assert.equal(core.buildPreviewMarkup(facade.packDiagram(data()), settingsText).ok, true);
+  assert.equal(core.buildPreviewMarkup(facade.diagramJson(data()), settingsText).ok, true);
+});
+
+test('any character in a device text crosses into the core without shifting the fields after it', async () => {
+  const facade = await importFacade();
+  const odd = data();
+  odd.devices[0].name = 'web\u0000"01"\u0001';
+  odd.devices[0].model = 'M\u001f';
+  const markup = await facade.buildPreviewMarkup(odd, settings);
+  // Control characters other than tab, line feed and carriage return become U+FFFD, as the reader does.
+  assert.ok(markup.includes('title="web\ufffd&quot;01&quot;\ufffd · Server · U1–U1 · M\ufffd · a\u00a0b"'), markup);
+  assert.ok(markup.includes('title="pbx · 语音设备 · U3–U5 · S"'));
+  const word = await facade.generateWordDocument(odd, settings);
+  assert.deepEqual(Array.from(word.slice(0, 2)), [0x50, 0x4b]);
+});
+
+test('read lists are held by handle, at most a few at a time, and released ones still draw', async () => {
+  const facade = await importFacade();
+  const bytes = await facade.templateWorkbook('zh-CN');
+  const first = await facade.readDeviceList(bytes, settings);
+  assert.notEqual(facade.heldHandle(first), null);
+  const expected = await facade.buildPreviewMarkup(first, settings);
+  // A copy carries no handle and crosses as JSON; it draws the same.
+  assert.equal(facade.heldHandle(structuredClone(first)), null);
+  assert.equal(await facade.buildPreviewMarkup(structuredClone(first), settings), expected);
+  assert.equal(JSON.stringify(first), JSON.stringify(structuredClone(first)));
+  const before = await facade.heldDiagramCount();
+  // The start-up warm-up keeps nothing.
+  await facade.warmUp();
+  assert.equal(await facade.heldDiagramCount(), before);
+  for (let i = 0; i < 2 * facade.heldLimit + 1; i++) await facade.readDeviceList(bytes, settings);
+  assert.ok((await facade.heldDiagramCount()) <= Math.max(before, facade.heldLimit));
+  assert.equal(facade.heldHandle(first), null);
+  assert.equal(await facade.buildPreviewMarkup(first, settings), expected);
+  const [held, released] = await Promise.all([
+    facade.generateExcelDiagram(await facade.readDeviceList(bytes, settings), settings),
+    facade.generateExcelDiagram(first, settings),
+  ]);
+  assert.equal(held.length, released.length);
 });

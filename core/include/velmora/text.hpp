@@ -37,6 +37,12 @@ std::string toLower(std::string_view s);
 // from 1e21 up and below 1e-6, "-" for negatives, "NaN", "Infinity", and "0" for -0.
 std::string numberToText(double value);
 
+// The text with every C0 control character other than tab, line feed and carriage return
+// replaced by U+FFFD. Device texts pass through this on their way into diagram data:
+// XML parts, HTML and drawings cannot all carry such characters, so every output shows
+// the same replacement instead of each dropping or keeping them in its own way.
+std::string replaceControls(std::string s);
+
 // True when every byte is an ASCII digit and there is at least one.
 bool isAsciiDigits(std::string_view s);
 

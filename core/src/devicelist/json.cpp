@@ -1,14 +1,16 @@
 #include <cmath>
 
 #include "velmora/diagram.hpp"
+#include "velmora/text.hpp"
 
 namespace velmora {
 
 namespace {
 
+// Device texts from outside take the same control-character replacement as the reader's.
 std::string textField(const Json& value, const char* name) {
   auto it = value.find(name);
-  return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+  return it != value.end() && it->is_string() ? text::replaceControls(it->get<std::string>()) : std::string();
 }
 
 int numberField(const Json& value, const char* name) {

@@ -211,7 +211,7 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
       return blank || column < lastSlotColumn;
     });
     if (blank) continue;
-    auto read = [&](Slot i) { return cellText(*slot[i]); };
+    auto read = [&](Slot i) { return text::replaceControls(cellText(*slot[i])); };
 
     std::string type = read(kType), name = read(kName), rack = read(kRack);
     const auto start = parseUPosition(*slot[kStart]);

@@ -152,6 +152,23 @@ std::string toLower(std::string_view s) {
   return out;
 }
 
+std::string replaceControls(std::string s) {
+  auto isControl = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+  };
+  std::size_t i = 0;
+  while (i < s.size() && !isControl(s[i])) ++i;
+  if (i == s.size()) return s;
+  std::string out(s, 0, i);
+  out.reserve(s.size() + 8);
+  for (; i < s.size(); ++i) {
+    if (isControl(s[i])) out += "\xEF\xBF\xBD";
+    else out += s[i];
+  }
+  return out;
+}
+
 bool isAsciiDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {

@@ -2,6 +2,7 @@
 // workbook and applying the table to the main window's diagram.
 import { platform, inShell } from '../platform.js';
 import * as core from '../core-api.js';
+import { span } from '../profile.js';
 import { deviceListCore } from '../core/velmora.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsEditor } from '../secondary-link.js';
@@ -113,7 +114,7 @@ export function renderEditor() {
   setTitles();
   const pages = views.pageCount(state.table);
   state.page = Math.max(0, Math.min(state.page, pages - 1));
-  app().innerHTML = views.editorMarkup({
+  const markup = span('editor: markup', () => views.editorMarkup({
     t,
     table: state.table,
     fileName: state.fileName,
@@ -121,6 +122,9 @@ export function renderEditor() {
     page: state.page,
     columns: describeColumns(state.table.headers),
     savedSheetName: dl.sheetName('equipment', state.settings.language),
+  }));
+  span('editor: insertion', () => {
+    app().innerHTML = markup;
   });
   setEditorBusy(state.busy);
 }

@@ -3,6 +3,7 @@
 // exports.js; the secondary windows from windows.js.
 import { platform, inShell } from '../platform.js';
 import * as core from '../core-api.js';
+import { span } from '../profile.js';
 import * as views from './views.js';
 import { downloadLinks, downloadTemplateFile, exportDiagram, openDownloadLink } from './exports.js';
 import { announceLanguage, openEditorWindow, openPreviewWindow, startWindowMessaging } from './windows.js';
@@ -115,6 +116,7 @@ export async function startMainWindow() {
   startPrintLayout(state);
   renderMainWindow();
   platform.onOpenedFile(importOpenedFile);
+  core.warmUpWhenIdle();
 }
 
 // ── Rendering ──
@@ -124,7 +126,6 @@ export function renderMainWindow() {
   document.title = views.productName;
   if (inShell) platform.setWindowTitle(views.productName).catch(() => {});
   byId('app').innerHTML = views.mainWindowMarkup(state, downloadLinks());
-  scheduleFit();
   showPage(state.activePage);
   observePreviewViewport();
   setBusy(state.busy);
@@ -137,9 +138,11 @@ export function refreshView() {
   summary.classList.toggle('hidden', !state.file);
   byId('colorList').innerHTML = views.buildColorList(state);
   byId('settingsError').textContent = state.settingsError;
-  byId('previewBody').innerHTML = views.buildPreviewBody(state);
+  const body = span('main: preview markup', () => views.buildPreviewBody(state));
+  span('main: preview insertion', () => {
+    byId('previewBody').innerHTML = body;
+  });
   observePreviewViewport();
-  scheduleFit();
   byId('previewCount').textContent = views.previewCount(state);
   refreshStatus();
   setBusy(state.busy);
@@ -170,6 +173,13 @@ export function setBusy(flag) {
 
 /** Scales the diagram down to fit its viewport, centred; never enlarges it. */
 export function fitPreview() {
+  span('main: fitting', fitNow);
+}
+
+// The content's own transform does not change its layout size, so it is measured as it
+// stands (nothing is undone first), and only values that differ are written back: a fit
+// that changes nothing invalidates nothing.
+function fitNow() {
   const viewport = byId('previewViewport');
   const stage = byId('previewStage');
   const content = byId('previewContent');
@@ -178,18 +188,23 @@ export function fitPreview() {
 }
 
 function scheduleFit() {
-  if (fitFrame) return;
+  // Where the size observer runs, it fits after every layout that changes a size.
+  if (fitFrame || sizeObserver) return;
   fitFrame = requestAnimationFrame(() => {
     fitFrame = 0;
     fitPreview();
   });
 }
 
+// The observer reports the viewport and the content once they are laid out, so the fit
+// reads sizes that are already computed instead of forcing a layout of its own.
 function observePreviewViewport() {
   if (!sizeObserver) return;
   sizeObserver.disconnect();
-  const viewport = byId('previewViewport');
-  if (viewport) sizeObserver.observe(viewport);
+  for (const id of ['previewViewport', 'previewContent']) {
+    const element = byId(id);
+    if (element) sizeObserver.observe(element);
+  }
 }
 
 // ── Pages and sidebar ──

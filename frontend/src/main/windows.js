@@ -205,15 +205,19 @@ export async function openEditorWindow(ctx, isNew) {
       fileName: isNew ? `${t('新建设备清单')}.xlsx` : state.file.name,
     };
     const bytes = state.buffer;
-    // The table is prepared at once, before the window exists.
-    const prepared = (isNew ? newDeviceTable(language) : readDeviceTable(bytes, language)).then(
-      (table) => ({ table }),
-      (error) => ({ error }),
-    );
-    prepared.catch(() => {});
+    // The table is prepared at once, before the window exists. Once handed over it is
+    // let go (the listeners live as long as the page): a reloaded editor reads it again.
+    const prepare = () =>
+      (isNew ? newDeviceTable(language) : readDeviceTable(bytes, language)).then(
+        (table) => ({ table }),
+        (error) => ({ error }),
+      );
+    let prepared = prepare();
 
     const initPayload = async () => {
-      const { table, error } = await prepared;
+      const pending = prepared ?? prepare();
+      prepared = null;
+      const { table, error } = await pending;
       if (!table) {
         const text = isInputError(error) ? error.issues.join('；') : t('读取表格失败：{error}', { error: errorText(error) });
         return { token, error: text };

@@ -2,6 +2,7 @@
 // window or at its natural size. Device details are the fragment's own title tooltips.
 import { platform, inShell } from '../platform.js';
 import * as core from '../core-api.js';
+import { span } from '../profile.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsPreview } from '../secondary-link.js';
 import { errorText, scaleToViewport } from '../page-common.js';
@@ -14,6 +15,7 @@ export const view = {
 const byId = (id) => document.getElementById(id);
 const t = (key, params) => core.translate(key, view.language, params);
 let scaleFrame = 0;
+let sizeObserver = null;
 
 /** Puts the window's texts into its language. */
 export function applyPreviewTexts() {
@@ -35,6 +37,10 @@ export function applyPreviewTexts() {
  * size ("actual"); the stage takes the scaled size so that the scroll range matches.
  */
 export function scalePreview() {
+  span('preview: fitting', scaleNow);
+}
+
+function scaleNow() {
   const viewport = byId('popupViewport');
   const stage = byId('popupStage');
   const content = byId('popupContent');
@@ -43,6 +49,8 @@ export function scalePreview() {
 }
 
 function scheduleScale() {
+  // Where the size observer runs, it scales once the new content is laid out.
+  if (sizeObserver) return;
   if (scaleFrame) cancelAnimationFrame(scaleFrame);
   scaleFrame = requestAnimationFrame(() => {
     scaleFrame = 0;
@@ -54,7 +62,9 @@ function scheduleScale() {
 export function showPreview(markup, language) {
   view.language = language === undefined || language === null ? view.language : core.normalizeLanguage(language);
   applyPreviewTexts();
-  byId('popupContent').innerHTML = typeof markup === 'string' ? markup : '';
+  span('preview: insertion', () => {
+    byId('popupContent').innerHTML = typeof markup === 'string' ? markup : '';
+  });
   scheduleScale();
 }
 
@@ -82,7 +92,11 @@ export async function startPreview() {
   view.viewMode = 'fit';
   byId('fitView').addEventListener('click', () => setViewMode('fit'));
   byId('actualView').addEventListener('click', () => setViewMode('actual'));
-  if (typeof ResizeObserver === 'function') new ResizeObserver(() => scalePreview()).observe(byId('popupViewport'));
+  if (typeof ResizeObserver === 'function') {
+    sizeObserver = new ResizeObserver(() => scalePreview());
+    sizeObserver.observe(byId('popupViewport'));
+    sizeObserver.observe(content);
+  }
   if (!isValidToken(address.token)) {
     content.textContent = t('预览链接无效，请从主界面重新打开。');
     return;

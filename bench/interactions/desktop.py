@@ -1,0 +1,245 @@
+#!/usr/bin/python3
+"""Every interaction of the pages in the real desktop program (WebKitGTK under its own Xvfb),
+side by side with SheetJS reading and walking the same 10,000-row file in the main page.
+
+Drives the test build (the shipped shell plus its control hook). Steps inside one window
+are timed on the page's clock; steps that cross windows on the shared clock of every page
+(performance.timeOrigin + now); the exports from the click until the native save dialog
+is on screen (found with xdotool, then cancelled).
+
+Usage: desktop.py --program build/native/host/velmora-desktop-test --work DIR [--runs N] [--json FILE]
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "../.."))
+sys.path.insert(0, os.path.join(ROOT, "host", "tests", "e2e"))
+from run_e2e import App, Display  # noqa: E402
+
+SHEETJS = os.path.join(ROOT, "node_modules", "xlsx", "dist", "xlsx.full.min.js")
+
+ROWS = [
+    ("reference", "SheetJS reads and walks the 10,000-row file", None),
+    ("preview", "10,000-row list chosen → fitted preview shown", "≤600 ms"),
+    ("editor", "Edit → editor grid shown", None),
+    ("apply", "Apply in the editor → main diagram updated", None),
+    ("enlarged", "diagram click → enlarged preview of 250 racks scaled", "≤1000 ms"),
+    ("xlsx", "Excel click → save dialog (10,000 rows)", None),
+    ("docx", "Word click → save dialog (10,000 rows)", None),
+    ("png_template", "PNG click → save dialog (template, 8 racks)", "≤600 ms"),
+    ("png", "PNG click → save dialog (25 racks × 42 U)", "≤1000 ms"),
+]
+
+HOOKS = """
+window.__now = () => performance.timeOrigin + performance.now();
+window.__after = (test) => new Promise((resolve) => {
+  const done = () => requestAnimationFrame(() => setTimeout(() => resolve(window.__now()), 0));
+  if (test()) return done();
+  const o = new MutationObserver(() => { if (test()) { o.disconnect(); done(); } });
+  o.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+});
+"""
+
+WAIT = """
+const until = async (test, ms = 120000) => {
+  const end = performance.now() + ms;
+  while (performance.now() < end) { const v = test(); if (v) return v; await new Promise((r) => setTimeout(r, 20)); }
+  throw new Error('timed out waiting for ' + test);
+};
+"""
+
+
+def make_list(path, rows):
+    subprocess.run(["/usr/bin/python3", "-c", """
+import sys, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = '设备列表'
+ws.append(['设备类型', '设备名称', '机柜名称', '开始U位', '结束U位', '型号', '序列号', '设备说明'])
+for i in range(int(sys.argv[2])):
+    u = i % 40 + 1
+    ws.append(['服务器', '设备%d' % (i + 1), '机柜%d' % (i // 40 + 1), u, u, 'M', 'S%d' % i, ''])
+wb.save(sys.argv[1])
+""", path, str(rows)], check=True, timeout=300)
+
+
+def xdotool(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=30)
+
+
+def visible(env):
+    return set(xdotool(env, "search", "--onlyvisible", "--name", ".*").stdout.split())
+
+
+def dialog_time(app, env, selector):
+    """Clicks an export button and returns the seconds until a new window (the save dialog) is mapped."""
+    before = visible(env)
+    started = time.time()
+    app.eval("main", "document.querySelector(%s).click(); return 1;" % json.dumps(selector))
+    while time.time() - started < 120:
+        new = visible(env) - before
+        names = [w for w in new if xdotool(env, "getwindowname", w).stdout.strip()]
+        if names:
+            took = time.time() - started
+            time.sleep(0.5)
+            xdotool(env, "windowfocus", "--sync", names[0])
+            xdotool(env, "key", "--window", names[0], "Escape")
+            app.eval("main", WAIT + """
+              await until(() => !document.querySelector('.export-button').disabled);
+              return 1;""")
+            time.sleep(0.3)
+            return took * 1000
+        time.sleep(0.01)
+    raise TimeoutError("no save dialog for " + selector)
+
+
+def choose(app, name):
+    """Puts a held list into the file input; returns the page time it was chosen (after a frame)."""
+    return app.eval("main", """
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([window.__lists[%s]], %s));
+      const input = document.getElementById('fileInput');
+      input.files = transfer.files;
+      const t0 = window.__now();
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      return t0;""" % (json.dumps(name), json.dumps(name + ".xlsx")))
+
+
+def wait_window(app, prefix, timeout=60):
+    created = app._wait(lambda m: m.get("event") == "window" and m.get("label", "").startswith(prefix), timeout)
+    app.wait_event("load", created["label"], timeout)
+    return created["label"]
+
+
+def one_run(program, work, lists):
+    shutil.rmtree(work, ignore_errors=True)
+    home = os.path.join(work, "home")
+    for d in ("data", "cache", "config", "runtime"):
+        os.makedirs(os.path.join(home, d))
+    os.chmod(os.path.join(home, "runtime"), 0o700)
+    display = Display(work)
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND"))}
+    env.update({
+        "DISPLAY": display.name, "DBUS_SESSION_BUS_ADDRESS": "disabled:", "GSETTINGS_BACKEND": "memory",
+        "HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+        "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "GTK_USE_PORTAL": "0",
+    })
+    out = {}
+    app = App(program, env, work)
+    try:
+        app.wait_event("load", "main")
+        app.eval("main", WAIT + "await until(() => document.getElementById('fileInput')); return 1;")
+        app.eval("main", HOOKS + "return 1;")
+        for name, data in lists.items():
+            app.eval("main", "(window.__lists ??= {})[%s] = Uint8Array.from(atob(%s), (c) => c.charCodeAt(0)); return 1;"
+                     % (json.dumps(name), json.dumps(base64.b64encode(data).decode())))
+        with open(SHEETJS) as f:
+            app.eval("main", "(0, eval)(%s); return typeof XLSX;" % json.dumps(f.read()))
+        out["reference"] = app.eval("main", """
+          const t0 = performance.now();
+          const workbook = XLSX.read(window.__lists.big, { type: 'array' });
+          let cells = 0;
+          for (const row of XLSX.utils.sheet_to_json(workbook.Sheets[workbook.SheetNames[0]], { header: 1 })) cells += row.length;
+          return performance.now() - t0;""")
+
+        app.eval("main", """
+          window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '8 个机柜'
+            && document.getElementById('previewContent')?.style.transform);
+          return 1;""")
+        choose(app, "template")
+        app.eval("main", "await window.__shown; return 1;")
+        out["png_template"] = dialog_time(app, env, '.export-button[data-format="png"]')
+
+        app.eval("main", """
+          window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '250 个机柜'
+            && document.getElementById('previewContent')?.style.transform);
+          return 1;""")
+        t0 = choose(app, "big")
+        out["preview"] = app.eval("main", "return (await window.__shown) - %r;" % t0, timeout=120)
+
+        t0 = app.eval("main", "const t = window.__now(); document.getElementById('editFile').click(); return t;")
+        editor = wait_window(app, "rack-editor-")
+        app.eval(editor, HOOKS + "return 1;")
+        shown = app.eval(editor, "return await window.__after(() => document.querySelector('.editor-grid tbody tr'));", timeout=120)
+        out["editor"] = shown - t0
+
+        app.eval("main", """
+          const before = document.getElementById('previewContent');
+          window.__shown = window.__after(() => {
+            const c = document.getElementById('previewContent');
+            return c && c !== before && c.style.transform
+              && document.querySelector('#statusContent strong')?.textContent === '已根据编辑后的清单更新预览图';
+          });
+          return 1;""")
+        t0 = app.eval(editor, WAIT + """
+          await until(() => !document.getElementById('applySheet').disabled);
+          const t = window.__now(); document.getElementById('applySheet').click(); return t;""")
+        out["apply"] = app.eval("main", "return (await window.__shown) - %r;" % t0, timeout=120)
+
+        t0 = app.eval("main", "const t = window.__now(); document.getElementById('previewViewport').click(); return t;")
+        preview = wait_window(app, "rack-preview-")
+        app.eval(preview, HOOKS + "return 1;")
+        shown = app.eval(preview, "return await window.__after(() => document.getElementById('popupContent')?.style.transform.startsWith('scale'));", timeout=120)
+        out["enlarged"] = shown - t0
+
+        out["xlsx"] = dialog_time(app, env, '.export-button[data-format="xlsx"]')
+        out["docx"] = dialog_time(app, env, '.export-button[data-format="docx"]')
+
+        app.eval("main", """
+          window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '25 个机柜'
+            && document.getElementById('previewContent')?.style.transform);
+          return 1;""")
+        choose(app, "png")
+        app.eval("main", "await window.__shown; return 1;")
+        out["png"] = dialog_time(app, env, '.export-button[data-format="png"]')
+    finally:
+        app.stop()
+        display.close()
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--json")
+    args = ap.parse_args()
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    lists = {}
+    for name, rows in (("big", 10000), ("png", 1000)):
+        path = os.path.join(work, name + ".xlsx")
+        if not os.path.exists(path):
+            make_list(path, rows)
+        lists[name] = open(path, "rb").read()
+    lists["template"] = open(os.path.join(ROOT, "frontend", "templates", "example-zh-cn.xlsx"), "rb").read()
+    runs = []
+    for i in range(args.runs):
+        runs.append(one_run(args.program, os.path.join(work, "run%d" % i), lists))
+        print("  desktop run %d/%d: %s" % (i + 1, args.runs, ", ".join("%s %.0f" % (k, v) for k, v in runs[-1].items())), flush=True)
+    medians = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
+    load = os.getloadavg()[0]
+    ref = medians["reference"]
+    print("\nDesktop program, WebKitGTK under Xvfb (load average %.1f at the end)" % load)
+    print("%-56s %9s %7s %9s  runs" % ("interaction", "median", "ratio", "goal"))
+    for key, label, goal in ROWS:
+        if key not in medians:
+            continue
+        ratio = "" if key == "reference" else "%.2f×" % (medians[key] / ref)
+        print("%-56s %9s %7s %9s  %s" % (label, "%.0f ms" % medians[key], ratio, goal or "",
+                                         ", ".join("%.0f" % r[key] for r in runs)))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"medians": medians, "runs": runs, "load": load}, f, indent=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,30 @@
+// Timing of the pages' own steps for the benchmarks (bench/interactions). Off unless a
+// benchmark sets window.__velmoraProfile = true; then every span is appended to
+// window.__velmoraSpans as [name, milliseconds]. Costs one property read when off.
+const on = () => globalThis.__velmoraProfile === true;
+
+function record(name, started) {
+  (globalThis.__velmoraSpans ??= []).push([name, performance.now() - started]);
+}
+
+/** Runs `fn`, timing it as `name` when profiling. */
+export function span(name, fn) {
+  if (!on()) return fn();
+  const started = performance.now();
+  try {
+    return fn();
+  } finally {
+    record(name, started);
+  }
+}
+
+/** The same for an asynchronous step. */
+export async function spanAsync(name, fn) {
+  if (!on()) return fn();
+  const started = performance.now();
+  try {
+    return await fn();
+  } finally {
+    record(name, started);
+  }
+}

@@ -1,0 +1,182 @@
+// How diagram data reaches the bindings that draw it (preview fragment, Word, PNG, Excel).
+//
+// The reader and the table writer keep the DiagramData they produce inside the module and
+// hand the pages a handle with its JSON (diagramText); the pages pass the handle back for
+// every drawing, so a 10,000-device list crosses the boundary once, not once per call.
+// The facade holds a few handles at a time and releases the oldest itself (releaseDiagram).
+//
+// Data the pages made themselves, or whose handle has been released, crosses as JSON:
+//   {"devices": [device...], "racks": [{"name", "devices": [index into devices | device]}],
+//    "types": [text...]}
+// with each device {type, name, rack, start, end, description, model, serial, sourceRow}.
+// JSON escapes every character, so a device text may hold anything, U+0000 included;
+// texts take the reader's control-character replacement (text::replaceControls).
+#pragma once
+
+#include <emscripten/val.h>
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "velmora/diagram.hpp"
+#include "velmora/text.hpp"
+
+namespace velmora::wasm {
+
+class DiagramStore {
+ public:
+  int hold(DiagramData data) {
+    const int handle = next_++;
+    held_.emplace(handle, std::make_shared<const DiagramData>(std::move(data)));
+    return handle;
+  }
+  bool release(int handle) { return held_.erase(handle) > 0; }
+  std::shared_ptr<const DiagramData> find(int handle) const {
+    auto it = held_.find(handle);
+    return it == held_.end() ? nullptr : it->second;
+  }
+  std::size_t size() const { return held_.size(); }
+
+ private:
+  std::unordered_map<int, std::shared_ptr<const DiagramData>> held_;
+  int next_ = 1;
+};
+
+inline DiagramStore& diagrams() {
+  static DiagramStore store;
+  return store;
+}
+
+inline DiagramData diagramFromJson(const Json& value) {
+  if (!value.is_object()) throw std::invalid_argument("diagram data is malformed");
+  DiagramData data;
+  auto list = [&](const char* name) -> const Json* {
+    auto it = value.find(name);
+    return it != value.end() && it->is_array() ? &*it : nullptr;
+  };
+  if (const Json* devices = list("devices"))
+    for (const Json& d : *devices) data.devices.push_back(deviceFromJson(d));
+  if (const Json* racks = list("racks")) {
+    for (const Json& r : *racks) {
+      Rack rack;
+      if (r.is_object()) {
+        if (auto name = r.find("name"); name != r.end() && name->is_string())
+          rack.name = text::replaceControls(name->get<std::string>());
+        if (auto devices = r.find("devices"); devices != r.end() && devices->is_array()) {
+          for (const Json& d : *devices) {
+            if (d.is_number_unsigned() && d.get<std::size_t>() < data.devices.size())
+              rack.devices.push_back(data.devices[d.get<std::size_t>()]);
+            else if (d.is_object())
+              rack.devices.push_back(deviceFromJson(d));
+            else
+              throw std::invalid_argument("diagram data is malformed");
+          }
+        }
+      }
+      data.racks.push_back(std::move(rack));
+    }
+  }
+  if (const Json* types = list("types"))
+    for (const Json& t : *types) data.types.push_back(t.is_string() ? text::replaceControls(t.get<std::string>()) : std::string());
+  return data;
+}
+
+// The diagram named by a binding's argument: a handle (number) or JSON text.
+inline std::shared_ptr<const DiagramData> diagramArgument(const emscripten::val& argument) {
+  if (argument.isNumber()) {
+    auto held = diagrams().find(argument.as<int>());
+    if (!held) throw std::invalid_argument("diagram data is no longer held");
+    return held;
+  }
+  if (!argument.isString()) throw std::invalid_argument("diagram data is malformed");
+  const Json value = Json::parse(argument.as<std::string>(), nullptr, false);
+  if (value.is_discarded()) throw std::invalid_argument("diagram data is malformed");
+  return std::make_shared<const DiagramData>(diagramFromJson(value));
+}
+
+inline void appendJsonString(std::string& out, std::string_view s) {
+  out += '"';
+  std::size_t run = 0;  // start of the characters not yet copied
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
+    out.append(s.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        static const char* hex = "0123456789abcdef";
+        out += "\\u00";
+        out += hex[(c >> 4) & 0xF];
+        out += hex[c & 0xF];
+      }
+    }
+  }
+  out.append(s.substr(run));
+  out += '"';
+}
+
+// {"ok":true,"handle":N,"value":{"devices":[...],"racks":[{"name":...,"devices":[indexes]}],"types":[...]}}:
+// written directly (a list of 10,000 devices is a megabyte of text), with each rack
+// naming its devices by their index in "devices"; the facade puts the objects in place.
+inline std::string diagramText(const DiagramData& data, int handle) {
+  std::string out;
+  out.reserve(data.devices.size() * 160 + 256);
+  out += R"({"ok":true,"handle":)" + std::to_string(handle) + R"(,"value":{"devices":[)";
+  std::unordered_map<int, std::size_t> indexOfRow;
+  indexOfRow.reserve(data.devices.size());
+  for (std::size_t i = 0; i < data.devices.size(); ++i) {
+    const Device& d = data.devices[i];
+    indexOfRow.emplace(d.sourceRow, i);
+    if (i) out += ',';
+    out += R"({"type":)";
+    appendJsonString(out, d.type);
+    out += R"(,"name":)";
+    appendJsonString(out, d.name);
+    out += R"(,"rack":)";
+    appendJsonString(out, d.rack);
+    out += R"(,"start":)" + std::to_string(d.start) + R"(,"end":)" + std::to_string(d.end) + R"(,"description":)";
+    appendJsonString(out, d.description);
+    out += R"(,"model":)";
+    appendJsonString(out, d.model);
+    out += R"(,"serial":)";
+    appendJsonString(out, d.serial);
+    out += R"(,"sourceRow":)" + std::to_string(d.sourceRow) + '}';
+  }
+  out += R"(],"racks":[)";
+  for (std::size_t r = 0; r < data.racks.size(); ++r) {
+    if (r) out += ',';
+    out += R"({"name":)";
+    appendJsonString(out, data.racks[r].name);
+    out += R"(,"devices":[)";
+    for (std::size_t k = 0; k < data.racks[r].devices.size(); ++k) {
+      if (k) out += ',';
+      out += std::to_string(indexOfRow.at(data.racks[r].devices[k].sourceRow));
+    }
+    out += "]}";
+  }
+  out += R"(],"types":[)";
+  for (std::size_t t = 0; t < data.types.size(); ++t) {
+    if (t) out += ',';
+    appendJsonString(out, data.types[t]);
+  }
+  out += "]}}";
+  return out;
+}
+
+// Holds the data and returns its JSON with the handle.
+inline std::string holdAndDescribe(DiagramData data) {
+  const int handle = diagrams().hold(std::move(data));
+  return diagramText(*diagrams().find(handle), handle);
+}
+
+}  // namespace velmora::wasm
