@@ -1,7 +1,7 @@
 // The browser edition's icons, made at build time from the desktop window's 512 × 512
 // image with ImageMagick's `convert` (a Debian package the build already installs).
 //
-// The window image is drawn by makeDefaultIcon in host/gtk/app.cpp; `windowImage` below
+// The window image is drawn by drawIcon in host/gtk/icon.cpp; `windowImage` below
 // is the same drawing, shape for shape, so both editions show one picture. Change them
 // together.
 import { execFileSync } from 'node:child_process';
