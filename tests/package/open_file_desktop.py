@@ -22,6 +22,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "../.."))
+# run_e2e finds its session helper (desktop_session) beside it.
+sys.path.insert(0, os.path.join(ROOT, "host/tests/e2e"))
 _spec = importlib.util.spec_from_file_location("run_e2e", os.path.join(ROOT, "host/tests/e2e/run_e2e.py"))
 e2e = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(e2e)
