@@ -23,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "../.."))
 sys.path.insert(0, os.path.join(ROOT, "host", "tests", "e2e"))
 from run_e2e import App, Display  # noqa: E402
+from desktop_session import write_device_list  # noqa: E402
 
 SHEETJS = os.path.join(ROOT, "node_modules", "xlsx", "dist", "xlsx.full.min.js")
 
@@ -57,16 +58,6 @@ const until = async (test, ms = 120000) => {
 """
 
 
-def make_list(path, rows):
-    subprocess.run(["/usr/bin/python3", "-c", """
-import sys, openpyxl
-wb = openpyxl.Workbook(); ws = wb.active; ws.title = '设备列表'
-ws.append(['设备类型', '设备名称', '机柜名称', '开始U位', '结束U位', '型号', '序列号', '设备说明'])
-for i in range(int(sys.argv[2])):
-    u = i % 40 + 1
-    ws.append(['服务器', '设备%d' % (i + 1), '机柜%d' % (i // 40 + 1), u, u, 'M', 'S%d' % i, ''])
-wb.save(sys.argv[1])
-""", path, str(rows)], check=True, timeout=300)
 
 
 def xdotool(env, *args):
@@ -218,7 +209,7 @@ def main():
     for name, rows in (("big", 10000), ("png", 1000)):
         path = os.path.join(work, name + ".xlsx")
         if not os.path.exists(path):
-            make_list(path, rows)
+            write_device_list(path, rows)
         lists[name] = open(path, "rb").read()
     lists["template"] = open(os.path.join(ROOT, "frontend", "templates", "example-zh-cn.xlsx"), "rb").read()
     runs = []

@@ -23,6 +23,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "host", "tests", "e2e"))
 from run_e2e import App, Display, check, FAILURES  # noqa: E402
+from desktop_session import write_device_list  # noqa: E402
 
 WAIT = """
 const until = async (test, ms = 120000) => {
@@ -62,16 +63,6 @@ def close_window(display_name, window_id):
     x.XCloseDisplay(dpy)
 
 
-def make_list(path, rows):
-    subprocess.run(["/usr/bin/python3", "-c", """
-import sys, openpyxl
-wb = openpyxl.Workbook(); ws = wb.active; ws.title = '设备列表'
-ws.append(['设备类型', '设备名称', '机柜名称', '开始U位', '结束U位', '型号', '序列号', '设备说明'])
-for i in range(int(sys.argv[2])):
-    u = i % 40 + 1
-    ws.append(['服务器', '设备%d' % (i + 1), '机柜%d' % (i // 40 + 1), u, u, 'M', 'S%d' % i, ''])
-wb.save(sys.argv[1])
-""", path, str(rows)], check=True, timeout=300)
 
 
 def window_ids(env, title):
@@ -116,7 +107,7 @@ def main():
         os.makedirs(os.path.join(home, d))
     os.chmod(os.path.join(home, "runtime"), 0o700)
     big = os.path.join(work, "big.xlsx")
-    make_list(big, 10000)
+    write_device_list(big, 10000)
 
     display = Display(work)
     env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND"))}

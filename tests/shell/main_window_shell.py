@@ -25,7 +25,7 @@ ROOT = os.path.abspath(os.path.join(HERE, "../.."))
 # The host's own end-to-end harness: the program driven through its hook, and the shared
 # display and environment set-up beside it.
 sys.path.insert(0, os.path.join(ROOT, "host/tests/e2e"))
-from desktop_session import Display, fresh_home, session_env  # noqa: E402
+from desktop_session import Display, fresh_home, session_env, write_device_list  # noqa: E402
 
 _spec = importlib.util.spec_from_file_location("run_e2e", os.path.join(ROOT, "host/tests/e2e/run_e2e.py"))
 e2e = importlib.util.module_from_spec(_spec)
@@ -106,16 +106,6 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-def big_list(path, rows):
-    subprocess.run(["/usr/bin/python3", "-c", """
-import sys, openpyxl
-wb = openpyxl.Workbook(); ws = wb.active; ws.title = '设备列表'
-ws.append(['设备类型', '设备名称', '机柜名称', '开始U位', '结束U位', '型号', '序列号', '设备说明'])
-for i in range(int(sys.argv[2])):
-    u = i % 40 + 1
-    ws.append(['服务器', '设备%d' % (i + 1), '机柜%d' % (i // 40 + 1), u, u, 'M', 'S%d' % i, ''])
-wb.save(sys.argv[1])
-""", path, str(rows)], check=True, timeout=120)
 
 
 def main():
@@ -132,7 +122,7 @@ def main():
     template = os.path.join(lists, "example-zh-cn.xlsx")
     shutil.copy(os.path.join(args.templates, "example-zh-cn.xlsx"), template)
     big = os.path.join(lists, "big.xlsx")
-    big_list(big, 10000)
+    write_device_list(big, 10000)
 
     display = Display(work)
     env = session_env(display.name, home, GTK_USE_PORTAL="0")

@@ -10,6 +10,16 @@ import os
 import shutil
 import subprocess
 
+_LIST_WRITER = """
+import sys, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = '设备列表'
+ws.append(['设备类型', '设备名称', '机柜名称', '开始U位', '结束U位', '型号', '序列号', '设备说明'])
+for i in range(int(sys.argv[2])):
+    u = i % 40 + 1
+    ws.append(['服务器', '设备%d' % (i + 1), '机柜%d' % (i // 40 + 1), u, u, 'M', 'S%d' % i, ''])
+wb.save(sys.argv[1])
+"""
+
 
 class Display:
     """A fresh Xvfb display of its own."""
@@ -55,3 +65,9 @@ def session_env(display, home, **extra):
     })
     env.update(extra)
     return env
+
+
+def write_device_list(path, rows, timeout=300):
+    """Writes a valid device list of `rows` 1 U servers, 40 to a rack, with openpyxl (in
+    Debian's python3, whatever interpreter runs the test)."""
+    subprocess.run(["/usr/bin/python3", "-c", _LIST_WRITER, path, str(rows)], check=True, timeout=timeout)
