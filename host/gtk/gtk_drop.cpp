@@ -7,8 +7,6 @@
 // the page, which dispatches a drop event with real File objects at the drop point (see
 // frontend/src/shell/core.js). A page never names a path; it only receives the contents
 // and base names of the files the user dropped.
-#include <glib/gstdio.h>
-
 #include <algorithm>
 #include <span>
 
@@ -23,11 +21,6 @@ namespace {
 
 constexpr const char* kPendingDropKey = "velmora-pending-drop";
 
-// Largest dropped file whose contents are read and handed to the page: the import
-// limit of the pages. Larger files reach it with their name and size only, unread, and
-// the page refuses them by their size.
-constexpr goffset kMaxDeliveredFile = 20 * 1024 * 1024;
-
 struct PendingDrop {
   double x = 0, y = 0;
 };
@@ -38,22 +31,6 @@ bool offersUriList(GdkDragContext* context) {
   for (GList* l = gdk_drag_context_list_targets(context); l; l = l->next)
     if (GDK_POINTER_TO_ATOM(l->data) == uriListAtom()) return true;
   return false;
-}
-
-std::string toBase64(const std::string& bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out(text);
-  g_free(text);
-  return out;
-}
-
-std::string mediaTypeFor(const std::string& name) {
-  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
-  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
-  std::string out = mime && !g_content_type_is_unknown(type) ? mime : "";
-  g_free(mime);
-  g_free(type);
-  return out;
 }
 
 }  // namespace
@@ -108,24 +85,8 @@ void GtkShell::deliverDroppedFiles(const std::string& label, const std::vector<s
   nlohmann::json files = nlohmann::json::array();
   // The first file only: the page imports one file.
   for (const auto& path : std::span(paths).first(std::min<std::size_t>(paths.size(), 1))) {
-    GStatBuf st;
-    if (g_stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // folders and the like are skipped
-    gchar* base = g_filename_display_basename(path.c_str());
-    nlohmann::json file = {{"name", base},
-                           {"type", mediaTypeFor(base)},
-                           {"size", static_cast<std::int64_t>(st.st_size)},
-                           {"lastModified", static_cast<std::int64_t>(st.st_mtime) * 1000}};
-    g_free(base);
-    if (st.st_size <= kMaxDeliveredFile) {
-      gchar* contents = nullptr;
-      gsize length = 0;
-      if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) continue;  // unreadable: not delivered
-      file["data"] = toBase64(std::string(contents, length));
-      file["size"] = static_cast<std::int64_t>(length);
-      g_free(contents);
-    } else {
-      file["data"] = nullptr;
-    }
+    nlohmann::json file = localFileEntry(path);
+    if (file.contains("error")) continue;  // folders, unreadable files and the like are skipped
     files.push_back(std::move(file));
   }
   if (files.empty()) return;

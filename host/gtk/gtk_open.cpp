@@ -17,8 +17,9 @@ namespace velmora::gtk {
 
 namespace {
 
-// Largest opened file whose contents are handed to the page: the import limit. Larger
-// files reach it with their name and real size only, and the page refuses them by size.
+// Largest local file whose contents are handed to a page, dropped or opened: the import
+// limit. Larger files reach it with their name and real size only, and the page refuses
+// them by size.
 constexpr goffset kMaxOpenedFile = 20 * 1024 * 1024;
 
 std::string mediaTypeOf(const std::string& name) {
@@ -50,7 +51,10 @@ bool readWhole(const std::string& path, std::string& bytes, std::string& error) 
   return !failed;
 }
 
-nlohmann::json openedFileEntry(const std::string& path) {
+}  // namespace
+
+// A local file as the page receives it (see gtk_shell.hpp).
+nlohmann::json localFileEntry(const std::string& path) {
   gchar* base = g_filename_display_basename(path.c_str());
   nlohmann::json file = {{"name", base}};
   g_free(base);
@@ -91,8 +95,6 @@ nlohmann::json openedFileEntry(const std::string& path) {
   return file;
 }
 
-}  // namespace
-
 void GtkShell::openWhenLoaded(const std::string& label, const std::string& path) { pendingOpen_[label] = path; }
 
 void GtkShell::deliverOpenedFile(const std::string& label) {
@@ -100,7 +102,7 @@ void GtkShell::deliverOpenedFile(const std::string& label) {
   if (it == pendingOpen_.end()) return;
   const std::string path = it->second;
   pendingOpen_.erase(it);
-  nlohmann::json files = nlohmann::json::array({openedFileEntry(path)});
+  nlohmann::json files = nlohmann::json::array({localFileEntry(path)});
   runScript(label, host::Bridge::deliveryScript({{"kind", "open"}, {"files", std::move(files)}}));
 }
 

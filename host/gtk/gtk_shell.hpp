@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "velmora/host/bridge.hpp"
 #include "velmora/host/commands.hpp"
 #include "velmora/host/host_commands.hpp"
@@ -18,6 +20,11 @@
 #include "velmora/host/shell.hpp"
 
 namespace velmora::gtk {
+
+// A local file as a page receives it, dropped or named on the command line (gtk_open.cpp):
+// {name, type, size, lastModified, data (base64, or null past the import limit)}, or
+// {name, error} when it is not a regular file or cannot be read.
+nlohmann::json localFileEntry(const std::string& path);
 
 // Origin of the embedded pages.
 inline constexpr const char* kScheme = "app";
