@@ -78,16 +78,26 @@ async function saveThroughShell(ctx, bytes, defaultPath, filterName, extension) 
   return path;
 }
 
-/** Runs one export of the format `key`. */
-export async function exportDiagram(ctx, key) {
-  const { state, t } = ctx;
-  if (!state.data || state.busy) return;
+/**
+ * Whether an output (an export or printing) may start: a list is held, nothing else runs,
+ * and the settings are valid; invalid settings are shown in the status panel instead.
+ */
+export function readyForOutput(ctx) {
+  const { state } = ctx;
+  if (!state.data || state.busy) return false;
   const problems = validateSettings(state.settings);
   if (problems.length > 0) {
     state.issues = problems;
     ctx.refreshView();
-    return;
+    return false;
   }
+  return true;
+}
+
+/** Runs one export of the format `key`. */
+export async function exportDiagram(ctx, key) {
+  if (!readyForOutput(ctx)) return;
+  const { state, t } = ctx;
   const format = exportFormats[key];
   if (!format) return;
   state.runtimeError = '';

@@ -9,6 +9,7 @@
 // page's thread and tens of thousands of elements it seldom needs.
 import { platform } from '../platform.js';
 import { buildRackPrintPages, validateSettings } from '../core-api.js';
+import { readyForOutput } from './exports.js';
 import { errorText } from '../page-common.js';
 
 let built = null; // { data, settingsText } of the pages in the layout
@@ -57,14 +58,8 @@ export function startPrintLayout(state) {
 
 /** The Print button: the platform's print dialog over the print layout; the outcome goes to the status panel. */
 export async function printDiagram(ctx) {
+  if (!readyForOutput(ctx)) return;
   const { state, t } = ctx;
-  if (!state.data || state.busy) return;
-  const problems = validateSettings(state.settings);
-  if (problems.length > 0) {
-    state.issues = problems;
-    ctx.refreshView();
-    return;
-  }
   state.runtimeError = '';
   ctx.setBusy(true);
   ctx.setStatus(t('正在准备打印页面…'));
