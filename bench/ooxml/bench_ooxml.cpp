@@ -72,7 +72,7 @@ void writeOnce(const std::string& path) {
   Workbook wb;
   wb.properties.creator = "Velmora";
   Worksheet& ws = wb.addWorksheet("设备列表");
-  ws.frozenRows = 1;
+  ws.freeze(1);
   CellStyle header;
   header.font = Font{"Microsoft YaHei", 10, true, false, Underline::None, "FFFFFFFF"};
   header.fill.solidColor = "FF1B2C47";

@@ -82,7 +82,7 @@ TEST(DeviceTable, ReadFirstSheetWithMergedRackAndEmptyRows) {
   const Worksheet& sheet = built.workbook.worksheets.at(0);
   EXPECT_EQ(built.workbook.worksheets.size(), 1u);
   EXPECT_EQ(sheet.name(), "设备列表");
-  EXPECT_EQ(sheet.frozenRows, 1u);
+  EXPECT_EQ(sheet.frozenRows(), 1u);
   EXPECT_TRUE(sheet.mergedRanges().empty());
   EXPECT_EQ(sheet.valueAt(1, 1), textValue("设备类型"));
   EXPECT_EQ(sheet.valueAt(1, 6), textValue("Remarks"));
@@ -278,7 +278,7 @@ TEST(DeviceTableFile, WriteAndReadBack) {
   EXPECT_EQ(back.rows, (std::vector<std::vector<std::string>>{{"Server", "a", "R1", "1", "2", "M", "123", "x"},
                                                                {"PDU", "b", "R1", "3", "3", "", "", ""}}));
   const Workbook book = readWorkbook(written.bytes);
-  EXPECT_EQ(book.worksheets[0].frozenRows, 1u);
+  EXPECT_EQ(book.worksheets[0].frozenRows(), 1u);
   EXPECT_EQ(book.worksheets[0].valueAt(2, 4), numberValue(1));
   EXPECT_EQ(book.worksheets[0].valueAt(2, 7), textValue("123"));
 }

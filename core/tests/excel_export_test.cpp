@@ -90,8 +90,8 @@ TEST(ExcelDiagram, LayoutAndPrintArea) {
     EXPECT_EQ(layout.pitch, c.pitch);
     Workbook book = buildExcelDiagram(data, s);
     const Worksheet& sheet = book.worksheets[0];
-    ASSERT_TRUE(sheet.printArea);
-    EXPECT_EQ(rangeReference(*sheet.printArea), std::string("A1:") + c.lastColumn + std::to_string(c.printLastRow))
+    ASSERT_TRUE(sheet.printArea());
+    EXPECT_EQ(rangeReference(*sheet.printArea()), std::string("A1:") + c.lastColumn + std::to_string(c.printLastRow))
         << c.racks << "/" << c.perRow;
     // Title and summary span the whole layout width; the first rack header is row T.
     EXPECT_TRUE(hasMerge(sheet, CellRange{1, 1, 1, layout.lastColumn}));
@@ -116,12 +116,12 @@ TEST(ExcelDiagram, DrawingSheetCellsAndStyles) {
   const Worksheet& sheet = book.worksheets[0];
   EXPECT_EQ(sheet.name(), "机柜图");
   EXPECT_EQ(book.worksheets[1].name(), "设备明细");
-  EXPECT_FALSE(sheet.showGridLines);
-  EXPECT_EQ(sheet.pageSetup.paperSize, 9u);
-  EXPECT_EQ(sheet.pageSetup.orientation, Orientation::Landscape);
-  EXPECT_TRUE(sheet.pageSetup.fitToPage);
-  EXPECT_EQ(sheet.pageSetup.fitToWidth, 1u);
-  EXPECT_EQ(sheet.pageSetup.fitToHeight, 0u);
+  EXPECT_FALSE(sheet.showGridLines());
+  EXPECT_EQ(sheet.pageSetup().paperSize, 9u);
+  EXPECT_EQ(sheet.pageSetup().orientation, Orientation::Landscape);
+  EXPECT_TRUE(sheet.pageSetup().fitToPage);
+  EXPECT_EQ(sheet.pageSetup().fitToWidth, 1u);
+  EXPECT_EQ(sheet.pageSetup().fitToHeight, 0u);
 
   // Title, summary and legend.
   EXPECT_EQ(text(sheet, 1, 1), "机房机柜图");
@@ -181,7 +181,7 @@ TEST(ExcelDiagram, DrawingSheetCellsAndStyles) {
   EXPECT_EQ(columns.at(7).width, 3.5);
   EXPECT_EQ(columns.at(8).width, 4);
   EXPECT_EQ(columns.count(9), 0u);
-  EXPECT_EQ(rangeReference(*sheet.printArea), "A1:S52");  // title width even with two racks
+  EXPECT_EQ(rangeReference(*sheet.printArea()), "A1:S52");  // title width even with two racks
 }
 
 TEST(ExcelDiagram, DescriptionModesAndStatisticsOff) {
@@ -235,9 +235,9 @@ TEST(ExcelDiagram, DetailsSheet) {
   Workbook book = buildExcelDiagram(data, s);
   const Worksheet& d = book.worksheets[1];
   EXPECT_EQ(d.name(), "設備明細");
-  EXPECT_EQ(d.frozenRows, 1u);
-  ASSERT_TRUE(d.autoFilter);
-  EXPECT_EQ(rangeReference(*d.autoFilter), "A1:I1");
+  EXPECT_EQ(d.frozenRows(), 1u);
+  ASSERT_TRUE(d.autoFilter());
+  EXPECT_EQ(rangeReference(*d.autoFilter()), "A1:I1");
   const char* headings[] = {"機櫃名稱", "設備名稱", "設備類型", "起始U位置", "結束U位置", "型號", "序號", "設備說明", "原表列號"};
   const double widths[] = {18, 24, 18, 12, 12, 22, 25, 42, 12};
   for (std::uint32_t c = 1; c <= 9; ++c) {
@@ -288,8 +288,8 @@ TEST(ExcelDiagramFile, ReadBack) {
   ASSERT_EQ(book.worksheets.size(), 2u);
   const Worksheet& sheet = book.worksheets[0];
   EXPECT_EQ(sheet.name(), "机柜图");
-  ASSERT_TRUE(sheet.printArea);
-  EXPECT_EQ(rangeReference(*sheet.printArea), "A1:S52");
+  ASSERT_TRUE(sheet.printArea());
+  EXPECT_EQ(rangeReference(*sheet.printArea()), "A1:S52");
   EXPECT_TRUE(hasMerge(sheet, CellRange{9, 6, 50, 6}));
   EXPECT_TRUE(hasMerge(sheet, CellRange{49, 2, 50, 2}));
   EXPECT_EQ(sheet.valueAt(9, 1), numberValue(42));
@@ -306,9 +306,9 @@ TEST(ExcelDiagramFile, ReadBack) {
   EXPECT_EQ(book.properties.creator, "Velmora");
 
   const Worksheet& details = book.worksheets[1];
-  EXPECT_EQ(details.frozenRows, 1u);
-  ASSERT_TRUE(details.autoFilter);
-  EXPECT_EQ(rangeReference(*details.autoFilter), "A1:I1");
+  EXPECT_EQ(details.frozenRows(), 1u);
+  ASSERT_TRUE(details.autoFilter());
+  EXPECT_EQ(rangeReference(*details.autoFilter()), "A1:I1");
   EXPECT_EQ(details.valueAt(4, 4), numberValue(1));
   EXPECT_EQ(details.valueAt(4, 5), numberValue(42));
   EXPECT_EQ(text(details, 2, 8), "first\nsecond");

@@ -35,9 +35,9 @@ inline velmora::ooxml::Workbook sampleWorkbook() {
   wb.properties.creator = "Velmora";
   wb.properties.created = 1700000000;  // 2023-11-14T22:13:20Z
   Worksheet& d = wb.addWorksheet("机柜图");
-  d.showGridLines = false;
-  d.pageSetup = PageSetup{9, Orientation::Landscape, true, 1, 0};
-  d.printArea = CellRange{1, 1, 60, 19};
+  d.setShowGridLines(false);
+  d.setPageSetup(PageSetup{9, Orientation::Landscape, true, 1, 0});
+  d.setPrintArea(CellRange{1, 1, 60, 19});
   CellStyle title;
   title.font = Font{"Microsoft YaHei", 19, true, false, Underline::None, "FF14233C"};
   title.alignment.vertical = VerticalAlignment::Center;
@@ -62,8 +62,8 @@ inline velmora::ooxml::Workbook sampleWorkbook() {
   d.setColumnWidth(3, 3.5);
 
   Worksheet& t = wb.addWorksheet("设备明细");
-  t.frozenRows = 1;
-  t.autoFilter = CellRange{1, 1, 1, 9};
+  t.freeze(1);
+  t.setAutoFilter(CellRange{1, 1, 1, 9});
   const char* headings[] = {"机柜名称", "设备名称", "设备类型", "开始U位", "结束U位", "型号", "序列号", "设备说明", "原表行号"};
   for (std::uint32_t c = 1; c <= 9; ++c) t.setCell(1, c, textValue(headings[c - 1]), headerStyle());
   t.setRowHeight(1, 28);

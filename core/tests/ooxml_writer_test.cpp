@@ -26,14 +26,14 @@ TEST(SpreadsheetWriter, WhatWeWriteReadsBack) {
   EXPECT_EQ(wb.properties.creator, "Velmora");
   const Worksheet& d = wb.worksheets[0];
   EXPECT_EQ(d.name(), "机柜图");
-  EXPECT_FALSE(d.showGridLines);
-  EXPECT_EQ(d.pageSetup.paperSize, 9u);
-  EXPECT_EQ(d.pageSetup.orientation, Orientation::Landscape);
-  EXPECT_TRUE(d.pageSetup.fitToPage);
-  EXPECT_EQ(d.pageSetup.fitToWidth, 1u);
-  EXPECT_EQ(d.pageSetup.fitToHeight, 0u);
-  ASSERT_TRUE(d.printArea);
-  EXPECT_EQ(rangeReference(*d.printArea), "A1:S60");
+  EXPECT_FALSE(d.showGridLines());
+  EXPECT_EQ(d.pageSetup().paperSize, 9u);
+  EXPECT_EQ(d.pageSetup().orientation, Orientation::Landscape);
+  EXPECT_TRUE(d.pageSetup().fitToPage);
+  EXPECT_EQ(d.pageSetup().fitToWidth, 1u);
+  EXPECT_EQ(d.pageSetup().fitToHeight, 0u);
+  ASSERT_TRUE(d.printArea());
+  EXPECT_EQ(rangeReference(*d.printArea()), "A1:S60");
   const std::pair<const char*, const char*> cells[] = {
       {"A1", "s:机房机柜图"}, {"S1", "s:机房机柜图"}, {"B5", "s:Dell R760\nweb-01"}, {"B7", "s:Dell R760\nweb-01"},
       {"A9", "h:example.com->https://example.com/"}, {"A10", "n:42"}, {"B10", "b:true"}, {"C10", "d:45306.5"},
@@ -55,9 +55,9 @@ TEST(SpreadsheetWriter, WhatWeWriteReadsBack) {
   EXPECT_EQ(d.styleAt(1, 19).font.size, 19);
 
   const Worksheet& t = wb.worksheets[1];
-  EXPECT_EQ(t.frozenRows, 1u);
-  ASSERT_TRUE(t.autoFilter);
-  EXPECT_EQ(rangeReference(*t.autoFilter), "A1:I1");
+  EXPECT_EQ(t.frozenRows(), 1u);
+  ASSERT_TRUE(t.autoFilter());
+  EXPECT_EQ(rangeReference(*t.autoFilter()), "A1:I1");
   EXPECT_EQ(t.styleAt(1, 1), ooxml_test::headerStyle());
   EXPECT_EQ(t.style(t.columns().at(7).style).numberFormat, "@");
   EXPECT_EQ(t.rowCount(), 4u);

@@ -32,7 +32,7 @@ TEST(TemplateWorkbooks, ImportWithDefaultSettings) {
     EXPECT_EQ(readDeviceTable(bytes, lang).headers, newDeviceTable(lang).headers) << lang;
     // The drawing of the template: eight racks, eight types, the worked print area.
     Workbook drawing = readWorkbook(exports::generateExcelDiagram(data, s));
-    EXPECT_EQ(rangeReference(*drawing.worksheets[0].printArea), "A1:S100") << lang;
+    EXPECT_EQ(rangeReference(*drawing.worksheets[0].printArea()), "A1:S100") << lang;
   }
   EXPECT_EQ(templateFileName("zh-TW"), "example-zh-tw.xlsx");
   EXPECT_EQ(templateFileName("xx"), "example-zh-cn.xlsx");

@@ -131,7 +131,7 @@ BuiltDeviceWorkbook buildDeviceWorkbook(const DeviceTable& table, const Settings
   ooxml::Workbook book;
   book.properties.creator = translate("Velmora", lang);
   ooxml::Worksheet& sheet = book.addWorksheet(std::string(sheetName(SheetKey::equipment, lang)));
-  sheet.frozenRows = 1;
+  sheet.freeze(1);
 
   // Heading row: localized headings, the heading style, widths from the heading lengths.
   ooxml::CellStyle headingStyle;

@@ -76,12 +76,12 @@ void drawDiagramSheet(Worksheet& sheet, const DiagramData& data, const Settings&
   const bool showStats = layout.headRows == 2;
   const bool commentMode = getDescriptionMode(settings) == "comment";
 
-  sheet.showGridLines = false;
-  sheet.pageSetup.paperSize = 9;
-  sheet.pageSetup.orientation = ooxml::Orientation::Landscape;
-  sheet.pageSetup.fitToPage = true;
-  sheet.pageSetup.fitToWidth = 1;
-  sheet.pageSetup.fitToHeight = 0;
+  sheet.setShowGridLines(false);
+  sheet.setPageSetup(ooxml::PageSetup{.paperSize = 9,
+                                      .orientation = ooxml::Orientation::Landscape,
+                                      .fitToPage = true,
+                                      .fitToWidth = 1,
+                                      .fitToHeight = 0});
 
   // Title and summary, each merged over the whole width of the layout.
   mergedCell(sheet, CellRange{1, 1, 1, E}, ooxml::textValue(translate("机房机柜图", lang)),
@@ -164,7 +164,7 @@ void drawDiagramSheet(Worksheet& sheet, const DiagramData& data, const Settings&
     }
   }
 
-  sheet.printArea = CellRange{1, 1, layout.printLastRow(), E};
+  sheet.setPrintArea(CellRange{1, 1, layout.printLastRow(), E});
 }
 
 void drawDetailsSheet(Worksheet& sheet, const DiagramData& data, const Settings& settings) {
@@ -178,7 +178,7 @@ void drawDetailsSheet(Worksheet& sheet, const DiagramData& data, const Settings&
       {"型号", 22},     {"序列号", 25},   {"设备说明", 42}, {"原表行号", 12},
   };
 
-  sheet.frozenRows = 1;
+  sheet.freeze(1);
   for (std::uint32_t c = 1; c <= 9; ++c) sheet.setColumnWidth(c, columns[c - 1].width);
   for (std::uint32_t c = 1; c <= 9; ++c)
     sheet.setCell(1, c, ooxml::textValue(localizeHeader(columns[c - 1].header, lang)),
@@ -207,7 +207,7 @@ void drawDetailsSheet(Worksheet& sheet, const DiagramData& data, const Settings&
     sheet.setRowHeight(row, 24);
     ++row;
   }
-  sheet.autoFilter = CellRange{1, 1, 1, 9};
+  sheet.setAutoFilter(CellRange{1, 1, 1, 9});
 }
 
 }  // namespace

@@ -540,14 +540,18 @@ class SheetReader {
       else if (n == "sheetViews") readViews(p);
       else if (n == "sheetPr") {
         forChildren(p, [this](Pull& p) {
-          if (p.name() == "pageSetUpPr") ws_.pageSetup.fitToPage = pullBool(p, "fitToPage", false);
+          if (p.name() == "pageSetUpPr") {
+            PageSetup setup = ws_.pageSetup();
+            setup.fitToPage = pullBool(p, "fitToPage", false);
+            ws_.setPageSetup(setup);
+          }
           p.skipElement();
         });
       } else if (n == "pageSetup") {
         readPageSetup(p);
         p.skipElement();
       } else if (n == "autoFilter") {
-        ws_.autoFilter = parseRangeReference(p.rawAttribute("ref"));
+        ws_.setAutoFilter(parseRangeReference(p.rawAttribute("ref")));
         p.skipElement();
       } else if (n == "cols") {
         readColumns(p);
@@ -729,7 +733,7 @@ class SheetReader {
         return;
       }
       seen = true;
-      ws_.showGridLines = pullBool(p, "showGridLines", true);
+      ws_.setShowGridLines(pullBool(p, "showGridLines", true));
       forChildren(p, [this](Pull& p) {
         if (p.name() == "pane") {
           std::string_view state = p.rawAttribute("state");
@@ -737,8 +741,8 @@ class SheetReader {
             double ys = 0, xs = 0;
             pullNumber(p, "ySplit", ys);
             pullNumber(p, "xSplit", xs);
-            if (ys >= 0 && ys <= kMaxRows) ws_.frozenRows = static_cast<std::uint32_t>(ys);
-            if (xs >= 0 && xs <= kMaxColumns) ws_.frozenColumns = static_cast<std::uint32_t>(xs);
+            ws_.freeze(ys >= 0 && ys <= kMaxRows ? static_cast<std::uint32_t>(ys) : ws_.frozenRows(),
+                       xs >= 0 && xs <= kMaxColumns ? static_cast<std::uint32_t>(xs) : ws_.frozenColumns());
           }
         }
         p.skipElement();
@@ -747,14 +751,16 @@ class SheetReader {
   }
 
   void readPageSetup(Pull& p) {
+    PageSetup setup = ws_.pageSetup();
     std::uint32_t v;
-    if (pullUnsigned(p, "paperSize", v)) ws_.pageSetup.paperSize = v;
+    if (pullUnsigned(p, "paperSize", v)) setup.paperSize = v;
     std::string_view o = p.rawAttribute("orientation");
-    ws_.pageSetup.orientation = o == "landscape"  ? Orientation::Landscape
-                                : o == "portrait" ? Orientation::Portrait
-                                                  : Orientation::Default;
-    if (pullUnsigned(p, "fitToWidth", v)) ws_.pageSetup.fitToWidth = v;
-    if (pullUnsigned(p, "fitToHeight", v)) ws_.pageSetup.fitToHeight = v;
+    setup.orientation = o == "landscape"  ? Orientation::Landscape
+                        : o == "portrait" ? Orientation::Portrait
+                                          : Orientation::Default;
+    if (pullUnsigned(p, "fitToWidth", v)) setup.fitToWidth = v;
+    if (pullUnsigned(p, "fitToHeight", v)) setup.fitToHeight = v;
+    ws_.setPageSetup(setup);
   }
 
   void readColumns(Pull& p) {
@@ -915,7 +921,7 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const ReadLimits& lim
     if (bang != std::string_view::npos) ref = ref.substr(bang + 1);
     auto comma = ref.find(',');
     if (comma != std::string_view::npos) ref = ref.substr(0, comma);
-    wb.worksheets[static_cast<std::size_t>(worksheetOfTab[local])].printArea = parseRangeReference(ref);
+    wb.worksheets[static_cast<std::size_t>(worksheetOfTab[local])].setPrintArea(parseRangeReference(ref));
   }
 
   // Core properties.

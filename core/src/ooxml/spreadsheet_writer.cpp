@@ -121,13 +121,13 @@ class SheetWriter {
     x += "\" xmlns:r=\"";
     x += package::kRelNs;
     x += "\">";
-    if (ws_.pageSetup.fitToPage) x += "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
+    if (ws_.pageSetup().fitToPage) x += "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
     writeDimension();
     writeViews();
     x += "<sheetFormatPr defaultRowHeight=\"15\"/>";
     writeColumns();
     writeRows();
-    if (ws_.autoFilter) x += "<autoFilter ref=\"" + rangeReference(*ws_.autoFilter) + "\"/>";
+    if (ws_.autoFilter()) x += "<autoFilter ref=\"" + rangeReference(*ws_.autoFilter()) + "\"/>";
     const auto& merges = detail::WorksheetAccess::effectiveMerges(ws_);
     if (!merges.empty()) {
       x += "<mergeCells count=\"" + std::to_string(merges.size()) + "\">";
@@ -152,7 +152,7 @@ class SheetWriter {
       x += "</hyperlinks>";
     }
     x += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
-    const PageSetup& ps = ws_.pageSetup;
+    const PageSetup& ps = ws_.pageSetup();
     if (ps.paperSize || ps.orientation != Orientation::Default || ps.fitToPage) {
       x += "<pageSetup";
       if (ps.paperSize) x += " paperSize=\"" + std::to_string(ps.paperSize) + "\"";
@@ -229,10 +229,10 @@ class SheetWriter {
   void writeViews() {
     std::string& x = buf_;
     x += "<sheetViews><sheetView";
-    if (!ws_.showGridLines) x += " showGridLines=\"0\"";
+    if (!ws_.showGridLines()) x += " showGridLines=\"0\"";
     if (selected_) x += " tabSelected=\"1\"";
     x += " workbookViewId=\"0\"";
-    std::uint32_t fr = ws_.frozenRows, fc = ws_.frozenColumns;
+    std::uint32_t fr = ws_.frozenRows(), fc = ws_.frozenColumns();
     if (!fr && !fc) {
       x += "/></sheetViews>";
       return;
@@ -507,8 +507,8 @@ std::vector<std::uint8_t> writeWorkbook(const Workbook& input) {
       if (hidden) w.attr("hidden", 1);
       w.text(quotedSheetName(ws.name()) + "!" + absoluteRange(range)).close();
     };
-    if (ws.autoFilter) define("_xlnm._FilterDatabase", *ws.autoFilter, true);
-    if (ws.printArea) define("_xlnm.Print_Area", *ws.printArea, false);
+    if (ws.autoFilter()) define("_xlnm._FilterDatabase", *ws.autoFilter(), true);
+    if (ws.printArea()) define("_xlnm.Print_Area", *ws.printArea(), false);
   }
   if (anyNames) w.close();
   w.open("calcPr").attr("calcId", 191029).close();

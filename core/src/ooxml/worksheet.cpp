@@ -125,41 +125,32 @@ Worksheet::Worksheet(std::string name) : name_(std::move(name)) {
   styles_.emplace_back();
   styleIndex_.emplace(styleKey(styles_[0]), 0);
 }
-Worksheet::Worksheet(const Worksheet& o)
-    : showGridLines(o.showGridLines),
-      frozenRows(o.frozenRows),
-      frozenColumns(o.frozenColumns),
-      pageSetup(o.pageSetup),
-      printArea(o.printArea),
-      autoFilter(o.autoFilter),
-      name_(o.name_),
-      visibility_(o.visibility_),
-      rows_(o.rows_),
-      merges_(o.merges_),
-      styles_(o.styles_),
-      columns_(o.columns_),
-      notes_(o.notes_),
-      noteIndex_(o.noteIndex_),
-      styleIndex_(o.styleIndex_) {}
+Worksheet::Worksheet(const Worksheet&) = default;
 Worksheet::Worksheet(Worksheet&&) noexcept = default;
-Worksheet& Worksheet::operator=(const Worksheet& o) {
-  if (this != &o) {
-    Worksheet copy(o);
-    *this = std::move(copy);
-  }
-  return *this;
-}
+Worksheet& Worksheet::operator=(const Worksheet&) = default;
 Worksheet& Worksheet::operator=(Worksheet&&) noexcept = default;
 Worksheet::~Worksheet() = default;
 
-void Worksheet::invalidate() {
-  mergeIndex_.reset();
-  columnCount_.reset();
+Worksheet::Lookups::Lookups() = default;
+Worksheet::Lookups::Lookups(const Lookups&) {}
+Worksheet::Lookups::Lookups(Lookups&&) noexcept = default;
+Worksheet::Lookups& Worksheet::Lookups::operator=(const Lookups&) {
+  reset();
+  return *this;
+}
+Worksheet::Lookups& Worksheet::Lookups::operator=(Lookups&&) noexcept = default;
+Worksheet::Lookups::~Lookups() = default;
+
+void Worksheet::Lookups::reset() {
+  mergeIndex.reset();
+  columnCount.reset();
 }
 
+void Worksheet::invalidate() { lookups_.reset(); }
+
 const Worksheet::MergeIndex& Worksheet::mergeIndex() const {
-  if (!mergeIndex_) mergeIndex_ = std::make_unique<MergeIndex>(merges_);
-  return *mergeIndex_;
+  if (!lookups_.mergeIndex) lookups_.mergeIndex = std::make_unique<MergeIndex>(merges_);
+  return *lookups_.mergeIndex;
 }
 
 const Row* Worksheet::findRow(std::uint32_t row) const {
@@ -249,7 +240,7 @@ std::uint32_t Worksheet::lastCellColumn(std::uint32_t row) const {
 }
 
 std::uint32_t Worksheet::columnCount() const {
-  if (columnCount_) return *columnCount_;
+  if (lookups_.columnCount) return *lookups_.columnCount;
   std::uint32_t best = 0;
   for (const Row& r : rows_) {
     bool any = false;
@@ -278,7 +269,7 @@ std::uint32_t Worksheet::columnCount() const {
     considerRow(m.firstRow);
     if (m.lastRow < kMaxRows) considerRow(m.lastRow + 1);
   }
-  columnCount_ = best;
+  lookups_.columnCount = best;
   return best;
 }
 

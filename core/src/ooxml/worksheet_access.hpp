@@ -16,12 +16,7 @@ struct WorksheetAccess {
     w.invalidate();
     return w.merges_;
   }
-  static std::vector<CellStyle>& styles(Worksheet& w) { return w.styles_; }
   static std::map<std::uint32_t, Column>& columns(Worksheet& w) { return w.columns_; }
-  static std::vector<Note>& notes(Worksheet& w) {
-    w.noteIndex_.clear();
-    return w.notes_;
-  }
   // The merged ranges the read accessors use: overlapping ranges removed.
   static const std::vector<CellRange>& effectiveMerges(const Worksheet& w);
 };

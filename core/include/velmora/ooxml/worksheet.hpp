@@ -167,12 +167,21 @@ class Worksheet {
   const std::map<std::uint32_t, Column>& columns() const { return columns_; }
   const std::vector<Note>& notes() const { return notes_; }
 
-  bool showGridLines = true;
-  std::uint32_t frozenRows = 0;     // rows frozen at the top (a pane below row N)
-  std::uint32_t frozenColumns = 0;  // columns frozen at the left
-  PageSetup pageSetup;
-  std::optional<CellRange> printArea;
-  std::optional<CellRange> autoFilter;
+  bool showGridLines() const { return showGridLines_; }
+  void setShowGridLines(bool show) { showGridLines_ = show; }
+  // Rows frozen at the top (a pane below row N) and columns frozen at the left.
+  std::uint32_t frozenRows() const { return frozenRows_; }
+  std::uint32_t frozenColumns() const { return frozenColumns_; }
+  void freeze(std::uint32_t rows, std::uint32_t columns = 0) {
+    frozenRows_ = rows;
+    frozenColumns_ = columns;
+  }
+  const PageSetup& pageSetup() const { return pageSetup_; }
+  void setPageSetup(const PageSetup& setup) { pageSetup_ = setup; }
+  const std::optional<CellRange>& printArea() const { return printArea_; }
+  void setPrintArea(std::optional<CellRange> range) { printArea_ = range; }
+  const std::optional<CellRange>& autoFilter() const { return autoFilter_; }
+  void setAutoFilter(std::optional<CellRange> range) { autoFilter_ = range; }
 
  private:
   struct MergeIndex;
@@ -190,9 +199,23 @@ class Worksheet {
   std::map<std::uint32_t, Column> columns_;
   std::vector<Note> notes_;
   std::unordered_map<std::uint64_t, std::size_t> noteIndex_;  // (row << 32 | column) -> note
-  // Lazily built lookup structures (rebuilt after a change).
-  mutable std::unique_ptr<MergeIndex> mergeIndex_;
-  mutable std::optional<std::uint32_t> columnCount_;
+  bool showGridLines_ = true;
+  std::uint32_t frozenRows_ = 0, frozenColumns_ = 0;
+  PageSetup pageSetup_;
+  std::optional<CellRange> printArea_, autoFilter_;
+  // Lazily built lookup structures (rebuilt after a change); a copy starts without them.
+  struct Lookups {
+    std::unique_ptr<MergeIndex> mergeIndex;
+    std::optional<std::uint32_t> columnCount;
+    Lookups();
+    Lookups(const Lookups&);
+    Lookups(Lookups&&) noexcept;
+    Lookups& operator=(const Lookups&);
+    Lookups& operator=(Lookups&&) noexcept;
+    ~Lookups();
+    void reset();
+  };
+  mutable Lookups lookups_;
   // Style de-duplication: a key text per style -> its index.
   std::unordered_map<std::string, std::uint32_t> styleIndex_;
 
