@@ -1,8 +1,8 @@
 // The device list core for the pages: languages and messages, settings, the device list
 // reader, colours and labels. Records cross the boundary as JSON text (the facade in
 // velmora.js stringifies and parses), so loosely typed settings arrive exactly as the
-// page holds them. Operations that can refuse input answer {"ok": true, "value": ...},
-// {"ok": false, "issues": [...]} or {"ok": false, "error": "..."}.
+// page holds them. Operations that can refuse input answer with the envelope of
+// envelope.hpp.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -10,6 +10,7 @@
 
 #include "bytes.hpp"
 #include "diagram_crossing.hpp"
+#include "envelope.hpp"
 #include "velmora/colors.hpp"
 #include "velmora/devicelist.hpp"
 #include "velmora/i18n.hpp"
@@ -95,13 +96,7 @@ bool rackStatsShown(const std::string& settingsJson) { return isRackStatsShown(s
 std::string readDeviceListJson(const emscripten::val& bytes, const std::string& settingsJson) {
   const auto data = wasm::copyBytes(bytes);
   const Settings settings = settingsFromText(settingsJson);
-  try {
-    return wasm::holdAndDescribe(readDeviceList(data, settings));
-  } catch (const InputError& e) {
-    return dump(Json{{"ok", false}, {"issues", e.issues()}});
-  } catch (const std::exception& e) {
-    return dump(Json{{"ok", false}, {"error", e.what()}});
-  }
+  return wasm::envelopeText([&] { return wasm::holdAndDescribe(readDeviceList(data, settings)); });
 }
 
 std::string resolveTypeColorOf(const std::string& type, const std::string& colorsJson) {

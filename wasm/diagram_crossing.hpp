@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "envelope.hpp"
 #include "velmora/diagram.hpp"
 #include "velmora/text.hpp"
 
@@ -131,7 +132,8 @@ inline void appendJsonString(std::string& out, std::string_view s) {
 inline std::string diagramText(const DiagramData& data, int handle) {
   std::string out;
   out.reserve(data.devices.size() * 160 + 256);
-  out += R"({"ok":true,"handle":)" + std::to_string(handle) + R"(,"value":{"devices":[)";
+  out += okTextStart;
+  out += R"("handle":)" + std::to_string(handle) + R"(,"value":{"devices":[)";
   std::unordered_map<int, std::size_t> indexOfRow;
   indexOfRow.reserve(data.devices.size());
   for (std::size_t i = 0; i < data.devices.size(); ++i) {

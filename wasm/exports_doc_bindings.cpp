@@ -1,8 +1,8 @@
 // The Word document, the PNG image and the rack preview fragment for the pages.
 //
 // The settings record arrives as its JSON text and the diagram data as a handle of a held
-// list or as JSON text (see diagram_crossing.hpp). Results come back as
-// {ok: true, value} or {ok: false, issues} / {ok: false, error}; the facade throws.
+// list or as JSON text (see diagram_crossing.hpp). Results come back in the envelope of
+// envelope.hpp; the facade throws.
 //
 // The PNG is drawn by the core on a surface object of the page: the core calls its
 // open, measureText and draw methods (see PageSurface); the page encodes the canvas
@@ -22,6 +22,7 @@
 
 #include "bytes.hpp"
 #include "diagram_crossing.hpp"
+#include "envelope.hpp"
 #include "velmora/diagram.hpp"
 #include "velmora/exports/png.hpp"
 #include "velmora/exports/word.hpp"
@@ -31,29 +32,6 @@
 using emscripten::val;
 
 namespace {
-
-val okResult(val value) {
-  val result = val::object();
-  result.set("ok", true);
-  result.set("value", value);
-  return result;
-}
-
-val issuesResult(const std::vector<std::string>& issues) {
-  val list = val::array();
-  for (const auto& issue : issues) list.call<void>("push", val(issue));
-  val result = val::object();
-  result.set("ok", false);
-  result.set("issues", list);
-  return result;
-}
-
-val errorResult(const std::string& message) {
-  val result = val::object();
-  result.set("ok", false);
-  result.set("error", message);
-  return result;
-}
 
 velmora::Settings settingsFromText(const std::string& text) {
   return velmora::settingsFromJson(velmora::parseRecordText(text, /*allowExceptions=*/true));
@@ -152,13 +130,13 @@ class PageSurface final : public velmora::exports::DrawingSurface {
 };
 
 val drawPngDiagram(const val& diagram, const std::string& settingsJson, val surface) {
-  try {
+  return velmora::wasm::envelope([&] {
     const auto held = velmora::wasm::diagramArgument(diagram);
     const velmora::DiagramData& data = *held;
     const velmora::Settings settings = settingsFromText(settingsJson);
     const velmora::exports::PngLayout layout = velmora::exports::planPngDiagram(data, settings);
     const bool opened = surface.call<bool>("open", layout.pixelWidth(), layout.pixelHeight(), velmora::exports::pngScale);
-    if (!opened) return errorResult(velmora::exports::pngNoSurfaceMessage(settings.languageCode()));
+    if (!opened) throw std::runtime_error(velmora::exports::pngNoSurfaceMessage(settings.languageCode()));
     PageSurface page(surface);
     velmora::exports::drawPngDiagram(page, layout, data, settings);
     page.flush();
@@ -168,33 +146,21 @@ val drawPngDiagram(const val& diagram, const std::string& settingsJson, val surf
     value.set("pixelWidth", layout.pixelWidth());
     value.set("pixelHeight", layout.pixelHeight());
     value.set("encodeFailedMessage", velmora::exports::pngEncodeFailedMessage(settings.languageCode()));
-    return okResult(value);
-  } catch (const velmora::InputError& e) {
-    return issuesResult(e.issues());
-  } catch (const std::exception& e) {
-    return errorResult(e.what());
-  }
+    return value;
+  });
 }
 
 val buildPreviewMarkup(const val& diagram, const std::string& settingsJson) {
-  try {
-    return okResult(val(velmora::buildPreviewMarkup(*velmora::wasm::diagramArgument(diagram), settingsFromText(settingsJson))));
-  } catch (const velmora::InputError& e) {
-    return issuesResult(e.issues());
-  } catch (const std::exception& e) {
-    return errorResult(e.what());
-  }
+  return velmora::wasm::envelope([&] {
+    return velmora::buildPreviewMarkup(*velmora::wasm::diagramArgument(diagram), settingsFromText(settingsJson));
+  });
 }
 
 val generateWordDocument(const val& diagram, const std::string& settingsJson) {
-  try {
-    return okResult(velmora::wasm::toUint8Array(
-        velmora::exports::generateWordDocument(*velmora::wasm::diagramArgument(diagram), settingsFromText(settingsJson))));
-  } catch (const velmora::InputError& e) {
-    return issuesResult(e.issues());
-  } catch (const std::exception& e) {
-    return errorResult(e.what());
-  }
+  return velmora::wasm::envelope([&] {
+    return velmora::wasm::toUint8Array(
+        velmora::exports::generateWordDocument(*velmora::wasm::diagramArgument(diagram), settingsFromText(settingsJson)));
+  });
 }
 
 std::string escapeHtml(const std::string& text) { return velmora::escapeHtml(text); }

@@ -3,8 +3,7 @@
 // (a canvas 2D context in the pages), so fitting and truncation match the PNG drawn on
 // the same page. Each answer is remembered by the surface, so a text crosses once.
 //
-// Results come back as {ok: true, value} or {ok: false, issues} / {ok: false, error};
-// the facade throws.
+// Results come back in the envelope of envelope.hpp; the facade throws.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -13,19 +12,13 @@
 #include <vector>
 
 #include "diagram_crossing.hpp"
+#include "envelope.hpp"
 #include "velmora/exports/svg.hpp"
 #include "velmora/settings.hpp"
 
 using emscripten::val;
 
 namespace {
-
-val failure(const char* key, val detail) {
-  val result = val::object();
-  result.set("ok", false);
-  result.set(key, detail);
-  return result;
-}
 
 velmora::exports::TextMeasurer pageMeasurer(val measurer) {
   return [measurer = std::move(measurer)](std::string_view text, const velmora::exports::Font& font) {
@@ -35,21 +28,11 @@ velmora::exports::TextMeasurer pageMeasurer(val measurer) {
 
 template <typename Produce>
 val run(const val& diagram, const std::string& settingsJson, Produce produce) {
-  try {
+  return velmora::wasm::envelope([&] {
     const auto held = velmora::wasm::diagramArgument(diagram);
-    const velmora::DiagramData& data = *held;
     const velmora::Settings settings = velmora::settingsFromJson(velmora::Json::parse(settingsJson));
-    val result = val::object();
-    result.set("ok", true);
-    result.set("value", produce(data, settings));
-    return result;
-  } catch (const velmora::InputError& e) {
-    val list = val::array();
-    for (const auto& issue : e.issues()) list.call<void>("push", val(issue));
-    return failure("issues", list);
-  } catch (const std::exception& e) {
-    return failure("error", val(std::string(e.what())));
-  }
+    return produce(*held, settings);
+  });
 }
 
 val generateSvgDiagram(const val& diagram, const std::string& settingsJson, val measurer) {

@@ -1,8 +1,8 @@
 // The table form, the Excel drawing workbook and the template workbooks for the pages.
 //
 // Records cross as JSON text (the facade stringifies and parses); bytes cross as
-// Uint8Array. Results are {ok: true, value} or {ok: false, issues} / {ok: false, error},
-// which the facade turns into values or thrown errors.
+// Uint8Array. Results come in the envelope of envelope.hpp, which the facade turns into
+// values or thrown errors.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -16,35 +16,12 @@
 #include "velmora/templates.hpp"
 #include "bytes.hpp"
 #include "diagram_crossing.hpp"
+#include "envelope.hpp"
 
 using emscripten::val;
 
 
 namespace {
-
-val ok(val value) {
-  val r = val::object();
-  r.set("ok", true);
-  r.set("value", value);
-  return r;
-}
-
-template <typename F>
-val guarded(F&& f) {
-  val r = val::object();
-  try {
-    return ok(f());
-  } catch (const velmora::InputError& e) {
-    val issues = val::array();
-    for (const std::string& issue : e.issues()) issues.call<void>("push", issue);
-    r.set("ok", false);
-    r.set("issues", issues);
-  } catch (const std::exception& e) {
-    r.set("ok", false);
-    r.set("error", std::string(e.what()));
-  }
-  return r;
-}
 
 // One pass: parsed without exceptions, refused when it does not read as JSON.
 velmora::Json parseJson(const std::string& text) {
@@ -59,7 +36,7 @@ std::string jsonText(const velmora::Json& j) { return j.dump(-1, ' ', false, vel
 
 // The diagram as a handle of a held list, or as JSON whose devices are laid out again.
 val generateExcelDiagram(const val& diagram, const std::string& settingsJson) {
-  return guarded([&] {
+  return velmora::wasm::envelope([&] {
     if (diagram.isNumber()) {
       const auto held = velmora::wasm::diagramArgument(diagram);
       return velmora::wasm::toUint8Array(velmora::exports::generateExcelDiagram(*held, settingsFrom(settingsJson)));
@@ -70,7 +47,7 @@ val generateExcelDiagram(const val& diagram, const std::string& settingsJson) {
 }
 
 val templateWorkbook(const std::string& language) {
-  return guarded([&] { return velmora::wasm::toUint8Array(velmora::templateWorkbook(language)); });
+  return velmora::wasm::envelope([&] { return velmora::wasm::toUint8Array(velmora::templateWorkbook(language)); });
 }
 
 std::string templateFileName(const std::string& language) {
@@ -83,11 +60,11 @@ std::string newDeviceTable(const std::string& language) {
 
 val readDeviceTable(const val& bytes, const std::string& language) {
   std::vector<std::uint8_t> data = velmora::wasm::copyBytes(bytes);
-  return guarded([&] { return val(jsonText(velmora::deviceTableToJson(velmora::readDeviceTable(data, language)))); });
+  return velmora::wasm::envelope([&] { return val(jsonText(velmora::deviceTableToJson(velmora::readDeviceTable(data, language)))); });
 }
 
 val writeDeviceTable(const std::string& tableJson, const std::string& settingsJson) {
-  return guarded([&] {
+  return velmora::wasm::envelope([&] {
     velmora::WrittenDeviceTable written = velmora::writeDeviceTable(parseJson(tableJson), settingsFrom(settingsJson));
     val out = val::object();
     out.set("bytes", velmora::wasm::toUint8Array(written.bytes));
