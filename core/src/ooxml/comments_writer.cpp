@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include "ooxml/package_parts.hpp"
 #include "ooxml/xml_writer.hpp"
 
 namespace velmora::ooxml::comments {
 
 namespace {
-
-bool needsPreserve(std::string_view s) {
-  return !s.empty() && (s.front() == ' ' || s.back() == ' ' || s.find('\n') != std::string_view::npos ||
-                        s.find('\t') != std::string_view::npos);
-}
 
 std::vector<const Note*> ordered(const std::vector<Note>& notes) {
   std::vector<const Note*> out;
@@ -39,7 +35,7 @@ std::string commentsXml(const std::vector<Note>& notes, const std::string& defau
   for (const Note* n : list) ids.push_back(authorOf(*n));
 
   xml::Writer w;
-  w.declaration().open("comments").attr("xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+  w.declaration().open("comments").attr("xmlns", package::kSpreadsheetNs);
   w.open("authors");
   for (const std::string& a : authors) w.element("author", a);
   w.close();
@@ -48,7 +44,7 @@ std::string commentsXml(const std::vector<Note>& notes, const std::string& defau
     const Note& n = *list[i];
     w.open("comment").attr("ref", cellReference(n.row, n.column)).attr("authorId", static_cast<unsigned>(ids[i]));
     w.open("text").open("r").open("t");
-    if (needsPreserve(n.text)) w.attr("xml:space", "preserve");
+    if (xml::needsPreserve(n.text, xml::PreserveRule::Note)) w.attr("xml:space", "preserve");
     w.text(n.text, xml::TextEscape::SpreadsheetString).close().close().close();
     w.close();
   }

@@ -7,6 +7,8 @@
 namespace velmora::ooxml::package {
 
 void ContentTypes::addDefault(std::string extension, std::string type) {
+  for (const auto& [known, _] : defaults_)
+    if (known == extension) return;
   defaults_.emplace_back(std::move(extension), std::move(type));
 }
 
@@ -39,6 +41,49 @@ std::string Relationships::xml() const {
     w.close();
   }
   return w.take();
+}
+
+PartName spreadsheetPart(SpreadsheetPart part, std::uint32_t n) {
+  constexpr std::string_view sml = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  static const std::string worksheet = std::string(sml) + "worksheet+xml", comments = std::string(sml) + "comments+xml",
+                           workbook = std::string(sml) + "sheet.main+xml", styles = std::string(sml) + "styles+xml",
+                           sharedStrings = std::string(sml) + "sharedStrings+xml";
+  constexpr std::string_view rels = "application/vnd.openxmlformats-package.relationships+xml";
+  const std::string sheet = std::to_string(n);
+  switch (part) {
+    case SpreadsheetPart::PackageRelationships: return {"_rels/.rels", rels, true};
+    case SpreadsheetPart::CoreProperties:
+      return {"docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"};
+    case SpreadsheetPart::AppProperties:
+      return {"docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml"};
+    case SpreadsheetPart::Workbook: return {"xl/workbook.xml", workbook};
+    case SpreadsheetPart::WorkbookRelationships: return {"xl/_rels/workbook.xml.rels", rels, true};
+    case SpreadsheetPart::Styles: return {"xl/styles.xml", styles};
+    case SpreadsheetPart::SharedStrings: return {"xl/sharedStrings.xml", sharedStrings};
+    case SpreadsheetPart::Worksheet: return {"xl/worksheets/sheet" + sheet + ".xml", worksheet};
+    case SpreadsheetPart::WorksheetRelationships: return {"xl/worksheets/_rels/sheet" + sheet + ".xml.rels", rels, true};
+    case SpreadsheetPart::Comments: return {"xl/comments" + sheet + ".xml", comments};
+    case SpreadsheetPart::VmlDrawing:
+      return {"xl/drawings/vmlDrawing" + sheet + ".vml", "application/vnd.openxmlformats-officedocument.vmlDrawing", true};
+  }
+  return {};
+}
+
+void addSpreadsheetDefaults(ContentTypes& types) {
+  types.addDefault("rels", std::string(spreadsheetPart(SpreadsheetPart::PackageRelationships).contentType));
+  types.addDefault("xml", "application/xml");
+}
+
+std::string relativeTarget(std::string_view source, std::string_view part) {
+  const std::string_view folder = source.substr(0, source.rfind('/') + 1);  // "" at the package root
+  std::size_t common = 0;
+  for (std::size_t i = 0; i < folder.size() && i < part.size() && folder[i] == part[i]; ++i)
+    if (folder[i] == '/') common = i + 1;
+  std::string out;
+  for (std::size_t i = common; i < folder.size(); ++i)
+    if (folder[i] == '/') out += "../";
+  out += part.substr(common);
+  return out;
 }
 
 std::string isoTime(std::int64_t t) {

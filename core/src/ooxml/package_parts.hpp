@@ -14,9 +14,11 @@ namespace velmora::ooxml::package {
 
 inline constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 inline constexpr std::string_view kRelTypeBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+inline constexpr std::string_view kSpreadsheetNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
 class ContentTypes {
  public:
+  // The content type of every part with the extension (a repeated extension is ignored).
   void addDefault(std::string extension, std::string type);
   void addOverride(std::string partName, std::string type);  // partName with a leading "/"
   std::string xml() const;
@@ -40,6 +42,35 @@ class Relationships {
   };
   std::vector<Item> items_;
 };
+
+// The parts of a workbook package we write.
+enum class SpreadsheetPart {
+  PackageRelationships,
+  CoreProperties,
+  AppProperties,
+  Workbook,
+  WorkbookRelationships,
+  Styles,
+  SharedStrings,
+  Worksheet,
+  WorksheetRelationships,
+  Comments,
+  VmlDrawing,
+};
+
+struct PartName {
+  std::string name;              // in the package, without a leading "/"
+  std::string_view contentType;
+  bool byExtension = false;      // the content type is the default of the name's extension
+};
+
+// The name and content type of a part of a workbook package: the one place that knows
+// them. sheetNumber (1-based) names the parts of one worksheet.
+PartName spreadsheetPart(SpreadsheetPart part, std::uint32_t sheetNumber = 0);
+// The extension defaults every workbook package starts with.
+void addSpreadsheetDefaults(ContentTypes& types);
+// The target of a relationship from the part `source` ("" for the package) to `part`.
+std::string relativeTarget(std::string_view source, std::string_view part);
 
 // docProps/core.xml with creator, title and the creation time (now when not given).
 std::string coreProperties(const DocumentProperties& props);

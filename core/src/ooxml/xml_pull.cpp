@@ -39,7 +39,7 @@ void appendDecoded(std::string& out, std::string_view raw) {
       continue;
     }
     std::size_t semi = raw.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 12) throw Error{"malformed entity reference"};
+    if (semi == std::string_view::npos || semi - i > 12) throw xml::ParseError("malformed entity reference");
     std::string_view ent = raw.substr(i + 1, semi - i - 1);
     if (ent == "lt") out += '<';
     else if (ent == "gt") out += '>';
@@ -50,20 +50,20 @@ void appendDecoded(std::string& out, std::string_view raw) {
       char32_t cp = 0;
       bool hex = ent[1] == 'x';
       std::string_view digits = ent.substr(hex ? 2 : 1);
-      if (digits.empty()) throw Error{"malformed character reference"};
+      if (digits.empty()) throw xml::ParseError("malformed character reference");
       for (char c : digits) {
         int d;
         if (c >= '0' && c <= '9') d = c - '0';
         else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
         else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else throw Error{"malformed character reference"};
+        else throw xml::ParseError("malformed character reference");
         cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(d);
-        if (cp > 0x10FFFF) throw Error{"character reference out of range"};
+        if (cp > 0x10FFFF) throw xml::ParseError("character reference out of range");
       }
       if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
       text::append(out, cp);
     } else {
-      throw Error{"unknown entity"};
+      throw xml::ParseError("unknown entity");
     }
     i = semi + 1;
   }
@@ -77,7 +77,7 @@ Parser::Parser(std::string_view text, std::uint32_t maxDepth) : s_(text), maxDep
   stack_.reserve(16);
 }
 
-void Parser::fail(const char* what) const { throw Error{std::string("malformed XML: ") + what}; }
+void Parser::fail(const char* what) const { throw xml::ParseError(std::string("malformed XML: ") + what); }
 
 Parser::Event Parser::next() {
   if (pendingEnd_) {
@@ -189,11 +189,11 @@ void Parser::parseStartTag() {
   pos_ = i;
   name_ = localPart(qname);
   if (selfClosing) {
-    if (stack_.size() + 1 > maxDepth_) throw Error{"XML nesting too deep"};
+    if (stack_.size() + 1 > maxDepth_) throw xml::ParseError("XML nesting too deep");
     pendingEnd_ = true;
     pendingName_ = qname;
   } else {
-    if (stack_.size() + 1 > maxDepth_) throw Error{"XML nesting too deep"};
+    if (stack_.size() + 1 > maxDepth_) throw xml::ParseError("XML nesting too deep");
     stack_.push_back(qname);
   }
 }

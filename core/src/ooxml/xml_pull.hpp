@@ -1,7 +1,7 @@
 // A small pull parser for the large parts of a package (worksheets, shared strings):
 // no tree is built, element names come without their namespace prefix, and nesting is
 // bounded. Well-formedness is checked (matching end tags, attribute syntax, known
-// entities); document type declarations are refused.
+// entities); document type declarations are refused. Faults throw xml::ParseError.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velmora::ooxml::xmlpull {
+#include "ooxml/xml_error.hpp"
 
-struct Error {
-  std::string message;
-};
+namespace velmora::ooxml::xmlpull {
 
 class Parser {
  public:
@@ -71,12 +69,12 @@ void forChildren(Parser& p, F&& onChild) {
     Parser::Event e = p.next();
     if (e == Parser::Event::Start) onChild(p);
     else if (e == Parser::Event::End) return;
-    else if (e == Parser::Event::Eof) throw Error{"malformed XML: truncated document"};
+    else if (e == Parser::Event::Eof) throw xml::ParseError("malformed XML: truncated document");
   }
 }
 
 // Decodes the five predefined entities and character references, and normalises line
-// ends; throws Error for an unknown or malformed reference.
+// ends; throws xml::ParseError for an unknown or malformed reference.
 void appendDecoded(std::string& out, std::string_view raw);
 
 }  // namespace velmora::ooxml::xmlpull

@@ -41,8 +41,8 @@ bool depthWithin(const pugi::xml_document& doc, std::uint32_t maxDepth) {
 void parse(pugi::xml_document& doc, std::string& text, std::uint32_t maxDepth) {
   constexpr unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
   pugi::xml_parse_result r = doc.load_buffer_inplace(text.data(), text.size(), options, pugi::encoding_auto);
-  if (!r) throw ParseError{std::string("malformed XML: ") + r.description()};
-  if (!depthWithin(doc, maxDepth)) throw ParseError{"XML nesting too deep"};
+  if (!r) throw xml::ParseError(std::string("malformed XML: ") + r.description());
+  if (!depthWithin(doc, maxDepth)) throw xml::ParseError("XML nesting too deep");
 }
 
 pugi::xml_node child(const pugi::xml_node& parent, std::string_view local) {
@@ -105,32 +105,6 @@ std::string decodeEscapes(std::string_view s) {
     text::append(out, cp);
   }
   return out;
-}
-
-StringItem readStringItem(const pugi::xml_node& node) {
-  StringItem item;
-  bool sawRun = false;
-  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-    if (c.type() != pugi::node_element) continue;
-    std::string_view name = localName(c);
-    if (name == "t") {
-      item.runs.push_back(decodeEscapes(c.child_value()));
-    } else if (name == "r") {
-      sawRun = true;
-      std::string t;
-      for (pugi::xml_node rt = c.first_child(); rt; rt = rt.next_sibling())
-        if (is(rt, "t")) t += decodeEscapes(rt.child_value());
-      item.runs.push_back(std::move(t));
-    }
-    // rPh (phonetic runs) and phoneticPr carry no cell text.
-  }
-  item.rich = sawRun;
-  if (!sawRun && item.runs.size() > 1) {
-    std::string joined;
-    for (auto& r : item.runs) joined += r;
-    item.runs.assign(1, std::move(joined));
-  }
-  return item;
 }
 
 std::string relationshipsPartName(std::string_view part) {

@@ -10,14 +10,12 @@
 
 #include <pugixml.hpp>
 
+#include "ooxml/xml_error.hpp"
+
 namespace velmora::ooxml::xmlread {
 
-struct ParseError {
-  std::string message;
-};
-
 // Parses a part in place (the text must stay alive with the document). Throws
-// ParseError for malformed XML or nesting deeper than maxDepth.
+// xml::ParseError for malformed XML or nesting deeper than maxDepth.
 void parse(pugi::xml_document& doc, std::string& text, std::uint32_t maxDepth);
 
 // The element name without a namespace prefix.
@@ -37,14 +35,6 @@ pugi::xml_attribute attribute(const pugi::xml_node& node, std::string_view local
 
 // "_xHHHH_" escapes of SpreadsheetML string content decoded into UTF-8.
 std::string decodeEscapes(std::string_view s);
-
-// The text of a string item (<si>, <is>, a comment's <text>): plain <t> or the runs'
-// texts; phonetic runs (<rPh>) are left out.
-struct StringItem {
-  bool rich = false;
-  std::vector<std::string> runs;  // one entry for plain text
-};
-StringItem readStringItem(const pugi::xml_node& node);
 
 struct Relationship {
   std::string type;    // the full type URI

@@ -101,6 +101,14 @@ void appendEscaped(std::string& out, std::string_view s, bool attribute, TextEsc
 
 void appendNumber(std::string& out, double value) { out += text::numberToText(value); }
 
+bool needsPreserve(std::string_view s, PreserveRule rule) {
+  if (s.empty()) return false;
+  if (rule == PreserveRule::Note)
+    return s.front() == ' ' || s.back() == ' ' || s.find_first_of("\n\t") != std::string_view::npos;
+  return text::isSpace(static_cast<unsigned char>(s.front())) || text::isSpace(static_cast<unsigned char>(s.back())) ||
+         s.find('\n') != std::string_view::npos;
+}
+
 Writer::Writer(std::size_t reserve) { out_.reserve(reserve); }
 
 Writer& Writer::declaration() {

@@ -17,6 +17,13 @@ enum class TextEscape {
 void appendEscaped(std::string& out, std::string_view text, bool attribute, TextEscape mode = TextEscape::Plain);
 // Appends a number the way the parts store it (shortest round-trip form).
 void appendNumber(std::string& out, double value);
+// Whether the text of a <t> element is written with xml:space="preserve". Two forms of the
+// rule, both here: every workbook written so far holds them, and a written file must stay
+// byte for byte what it was for the same input. A shared string is marked for white space
+// at either end or a line break; a note for a space at either end or a line break or tab
+// anywhere.
+enum class PreserveRule { SharedString, Note };
+bool needsPreserve(std::string_view text, PreserveRule rule);
 
 class Writer {
  public:
