@@ -45,7 +45,7 @@ const std::string& scratch() {
 // scratch folder (its characters kept, "/" replaced), so the checks up to the write run.
 void registerCommands(host::CommandRegistry& registry, host::Opener& opener) {
   host::registerHostCommands(registry, opener);
-  registry.add("save_export", [](host::CommandArgs& args) {
+  registry.add("save_export", [](host::Arguments& args) {
     std::string path = args.text("path");
     const std::vector<unsigned char> bytes = args.takeBytes("bytes");
     const std::optional<std::string> language = args.optionalText("language");

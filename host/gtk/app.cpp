@@ -20,7 +20,7 @@ int startupFailure(const std::string& diagnostic) {
 host::WindowOptions mainWindowOptions() {
   host::WindowOptions o;
   o.label = "main";
-  o.url = std::string(kPageOrigin) + "/index.html";
+  o.url = std::string(host::kPageOrigin) + "/index.html";
   o.title = std::string(product::name);
   o.width = host::kMainWindowSize.width;
   o.height = host::kMainWindowSize.height;

@@ -4,16 +4,11 @@
 // programs (the page sees the drop, with an empty file list). So the shell takes file
 // drops itself: when a drag that carries text/uri-list is dropped on a web view, the
 // shell asks for the URI list, reads exactly the dropped local files and hands them to
-// the page, which dispatches a drop event with real File objects at the drop point (see
+// the page host (PageHost::filesDropped), which hands the first one to the page; the page
+// dispatches a drop event with real File objects at the drop point (see
 // frontend/src/shell/core.js). A page never names a path; it only receives the contents
 // and base names of the files the user dropped.
-#include <algorithm>
-#include <span>
-
-#include <nlohmann/json.hpp>
-
 #include "gtk_shell.hpp"
-#include "velmora/host/host_commands.hpp"
 
 namespace velmora::gtk {
 
@@ -81,17 +76,8 @@ void GtkShell::installDropCapture(Window& w) {
 void GtkShell::deliverDroppedFiles(const std::string& label, const std::vector<std::string>& paths, double x,
                                    double y) {
   WebKitWebView* v = view(label);
-  if (!v || !isEmbeddedPage(webkit_web_view_get_uri(v))) return;
-  nlohmann::json files = nlohmann::json::array();
-  // The first file only: the page imports one file.
-  for (const auto& path : std::span(paths).first(std::min<std::size_t>(paths.size(), 1))) {
-    nlohmann::json file = localFileEntry(path);
-    if (file.contains("error")) continue;  // folders, unreadable files and the like are skipped
-    files.push_back(std::move(file));
-  }
-  if (files.empty()) return;
-  const nlohmann::json message = {{"kind", "drop"}, {"x", x}, {"y", y}, {"files", std::move(files)}};
-  runScript(label, host::Bridge::deliveryScript(message));
+  const char* uri = v ? webkit_web_view_get_uri(v) : nullptr;
+  if (uri) host_.filesDropped(label, uri, paths, x, y);
 }
 
 }  // namespace velmora::gtk

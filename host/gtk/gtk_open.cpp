@@ -1,15 +1,15 @@
 // The file the program was started with (velmora-desktop FILE).
 //
-// The shell reads exactly that file, once the main window's page has loaded, and hands it
-// to the page as a file, the way it hands over dropped files (gtk_drop.cpp); the page
-// imports it through the same path as a chosen file (frontend/src/shell/core.js,
-// importOpenedFile in the main window). A file that cannot be read is handed over as its
-// name with the reason, for the page to report in its status panel.
+// The shell reads exactly that file, once the main window's page has loaded, and the page
+// host hands it to the page as a file, the way it hands over dropped files (gtk_drop.cpp,
+// PageHost::openWhenLoaded); the page imports it through the same path as a chosen file
+// (frontend/src/shell/core.js, importOpenedFile in the main window). A file that cannot be
+// read is handed over as its name with the reason, for the page to report in its status
+// panel. Both are read here, with GLib's file names and media types.
 #include <glib/gstdio.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "gtk_shell.hpp"
 
@@ -53,57 +53,38 @@ bool readWhole(const std::string& path, std::string& bytes, std::string& error) 
 
 }  // namespace
 
-// A local file as the page receives it (see gtk_shell.hpp).
-nlohmann::json localFileEntry(const std::string& path) {
+// A local file as the platform reads it (see gtk_shell.hpp).
+host::LocalFile readLocalFile(const std::string& path) {
+  host::LocalFile file;
   gchar* base = g_filename_display_basename(path.c_str());
-  nlohmann::json file = {{"name", base}};
+  file.name = base;
   g_free(base);
   GStatBuf st;
   if (g_stat(path.c_str(), &st) != 0) {
-    file["error"] = g_strerror(errno);
+    file.error = g_strerror(errno);
     return file;
   }
   if (S_ISDIR(st.st_mode)) {
-    file["error"] = g_strerror(EISDIR);
+    file.error = g_strerror(EISDIR);
     return file;
   }
   if (!S_ISREG(st.st_mode)) {  // devices, pipes and sockets are never read
-    file["error"] = "not a regular file";
+    file.error = "not a regular file";
     return file;
   }
-  file["type"] = mediaTypeOf(file["name"].get<std::string>());
-  file["lastModified"] = static_cast<std::int64_t>(st.st_mtime) * 1000;
-  file["size"] = static_cast<std::int64_t>(st.st_size);
-  if (st.st_size > kMaxOpenedFile) {
-    file["data"] = nullptr;
-    return file;
-  }
+  file.type = mediaTypeOf(file.name);
+  file.lastModified = static_cast<std::int64_t>(st.st_mtime) * 1000;
+  file.size = static_cast<std::int64_t>(st.st_size);
+  if (st.st_size > kMaxOpenedFile) return file;  // measured, not read
   std::string bytes, error;
   if (!readWhole(path, bytes, error)) {
-    file["error"] = error;
+    file.error = error;
     return file;
   }
-  if (bytes.size() > static_cast<std::size_t>(kMaxOpenedFile)) {
-    file["data"] = nullptr;
-    file["size"] = static_cast<std::int64_t>(bytes.size());
-    return file;
-  }
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  file["data"] = text;
-  g_free(text);
-  file["size"] = static_cast<std::int64_t>(bytes.size());
+  file.size = static_cast<std::int64_t>(bytes.size());
+  if (bytes.size() > static_cast<std::size_t>(kMaxOpenedFile)) return file;  // grew while read
+  file.bytes.emplace(bytes.begin(), bytes.end());
   return file;
-}
-
-void GtkShell::openWhenLoaded(const std::string& label, const std::string& path) { pendingOpen_[label] = path; }
-
-void GtkShell::deliverOpenedFile(const std::string& label) {
-  const auto it = pendingOpen_.find(label);
-  if (it == pendingOpen_.end()) return;
-  const std::string path = it->second;
-  pendingOpen_.erase(it);
-  nlohmann::json files = nlohmann::json::array({localFileEntry(path)});
-  runScript(label, host::Bridge::deliveryScript({{"kind", "open"}, {"files", std::move(files)}}));
 }
 
 }  // namespace velmora::gtk

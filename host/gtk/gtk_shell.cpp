@@ -8,21 +8,7 @@
 
 namespace velmora::gtk {
 
-bool isEmbeddedPage(const char* uri) {
-  if (!uri) return false;
-  const std::string_view u(uri);
-  const std::string origin = kPageOrigin;
-  return u == origin || u.starts_with(origin + "/");
-}
-
 namespace {
-
-// Pages may show the embedded pages and nothing else; frames may also be blank.
-bool navigationAllowed(const char* uri) {
-  if (isEmbeddedPage(uri)) return true;
-  const std::string_view u(uri ? uri : "");
-  return u == "about:blank" || u == "about:srcdoc";
-}
 
 // "*.[xX][lL][sS][xX]": GTK's patterns are case-sensitive, extensions are not.
 std::string caseInsensitivePattern(const std::string& extension) {
@@ -48,17 +34,7 @@ std::string caseInsensitivePattern(const std::string& extension) {
 }  // namespace
 
 GtkShell::GtkShell(GtkApplication* app, host::EmbeddedFileTable files, ShellObserver* observer)
-    : app_(app),
-      pages_(files),
-      observer_(observer),
-      opener_(std::string(host::systemOpenerProgram()),
-              [](long pid) {
-                // The opener runs on its own; its end is only reaped, never waited for.
-                g_child_watch_add(static_cast<GPid>(pid), [](GPid p, gint, gpointer) { g_spawn_close_pid(p); },
-                                  nullptr);
-              }),
-      bridge_(*this, commands_, host::windowPermissions(), kPageOrigin) {
-  host::registerHostCommands(commands_, opener_);
+    : app_(app), observer_(observer), host_(*this, files) {
   settings_ = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings_, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings_, FALSE);
@@ -121,24 +97,15 @@ std::optional<std::string> GtkShell::compileNetworkFilter() {
 
 void GtkShell::registerPageScheme() {
   WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(context, kScheme, &GtkShell::onSchemeRequest, this, nullptr);
+  webkit_web_context_register_uri_scheme(context, host::kPageScheme, &GtkShell::onSchemeRequest, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // A secure context (WebAssembly streaming, crypto.getRandomValues, Web Storage) that
   // may fetch its own files with CORS, like an https origin.
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, host::kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, host::kPageScheme);
 }
 
 namespace {
-
-void finishEmpty(WebKitURISchemeRequest* request, int status, const char* reason) {
-  GInputStream* stream = g_memory_input_stream_new();
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, 0);
-  webkit_uri_scheme_response_set_status(response, status, reason);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-}
 
 // Reads a request body, keeping at most `limit` bytes; nullopt when reading fails, so a
 // body cut short is never taken for the whole.
@@ -161,59 +128,43 @@ std::optional<std::vector<unsigned char>> readBody(GInputStream* body, std::size
 void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<GtkShell*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
-  const bool local = parsed && g_strcmp0(g_uri_get_host(parsed), "localhost") == 0;
-  const std::string path = parsed ? g_uri_get_path(parsed) : "";
-  if (parsed) g_uri_unref(parsed);
-
-  // Bytes a page sends ahead of a command: kept for the sending window only.
-  if (local && g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") == 0) {
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    const std::string prefix = host::Bridge::kUploadPath;
-    std::string label;
-    for (const auto& [l, w] : self->windows_)
-      if (w->view == view) label = l;
-    const std::string token = path.starts_with(prefix) ? path.substr(prefix.size()) : "";
-    if (label.empty() || token.empty() || !isEmbeddedPage(webkit_web_view_get_uri(view))) {
-      finishEmpty(request, 403, "Forbidden");
-      return;
-    }
-    // One byte over the largest export is enough for any size check to refuse it. A
-    // refused upload makes the page send its bytes beside the message instead.
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  host::PageRequest pageRequest;
+  pageRequest.uri = uri ? uri : "";
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  pageRequest.method = method ? method : "GET";
+  for (const auto& [label, w] : self->windows_)
+    if (w->view == view) pageRequest.windowLabel = label;
+  if (const char* page = view ? webkit_web_view_get_uri(view) : nullptr) pageRequest.pageUri = page;
+  pageRequest.readBody = [request](std::size_t limit) {
     // The stream is ours (it holds the whole body: not releasing it kept every upload).
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    auto body = readBody(stream, host::kMaxExportSize + 1);
+    auto body = readBody(stream, limit);
     if (stream) g_object_unref(stream);
-    if (!body) {
-      finishEmpty(request, 500, "Internal Server Error");
-    } else if (!self->bridge_.storeUpload(label, token, std::move(*body))) {
-      finishEmpty(request, 429, "Too Many Requests");
-    } else {
-      finishEmpty(request, 204, "No Content");
-    }
-    return;
-  }
+    return body;
+  };
+  host::PageResponse answer = self->host_.request(pageRequest);
 
-  std::optional<host::ServedFile> served;
-  if (local) served = self->pages_.serve(path);
-  if (!served) {
+  if (answer.status == 404) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri);
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
   }
-  const std::string type = served->contentType;
-  auto* body = new std::vector<unsigned char>(std::move(served->bytes));
+  auto* body = new std::vector<unsigned char>(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer p) { delete static_cast<std::vector<unsigned char>*>(p); },
                                              body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_response_set_status(response, answer.status, answer.reason.c_str());
+  if (!answer.contentType.empty()) {
+    const std::string& type = answer.contentType;
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  }
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -222,72 +173,62 @@ void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 namespace {
 
-// The length of a page's text in UTF-16 code units, read without copying the text; a
-// UTF-8 copy is at least as long.
-std::size_t textLength(JSCValue* text) {
-  JSCValue* length = jsc_value_object_get_property(text, "length");
-  const double n = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
-  if (length) g_object_unref(length);
-  return n > 0 ? static_cast<std::size_t>(n) : 0;
+// A value a page posted, read through JavaScriptCore only as far as the page host asks.
+class JscPostedValue : public host::PostedValue {
+ public:
+  explicit JscPostedValue(JSCValue* value) : value_(value) {}  // takes the reference
+  ~JscPostedValue() override { g_object_unref(value_); }
+  JscPostedValue(const JscPostedValue&) = delete;
+  JscPostedValue& operator=(const JscPostedValue&) = delete;
+
+  bool isText() const override { return jsc_value_is_string(value_); }
+  bool isObject() const override { return jsc_value_is_object(value_); }
+  // Read from the string's length property, without copying the text.
+  std::size_t textLength() const override {
+    JSCValue* length = jsc_value_object_get_property(value_, "length");
+    const double n = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+    if (length) g_object_unref(length);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  std::string text(std::size_t units) const override {
+    JSCValue* part = units == std::string::npos
+                         ? JSC_VALUE(g_object_ref(value_))
+                         : jsc_value_object_invoke_method(value_, "slice", G_TYPE_INT, 0, G_TYPE_INT,
+                                                          static_cast<int>(units), G_TYPE_NONE);
+    char* copy = part && jsc_value_is_string(part) ? jsc_value_to_string(part) : nullptr;
+    std::string out = copy ? copy : "";
+    g_free(copy);
+    if (part) g_object_unref(part);
+    return out;
+  }
+  std::vector<std::string> propertyNames() const override {
+    std::vector<std::string> names;
+    if (gchar** all = jsc_value_object_enumerate_properties(value_)) {
+      for (gchar** n = all; *n; ++n) names.emplace_back(*n);
+      g_strfreev(all);
+    }
+    return names;
+  }
+  std::unique_ptr<host::PostedValue> property(const std::string& name) const override {
+    JSCValue* v = jsc_value_object_get_property(value_, name.c_str());
+    return v ? std::make_unique<JscPostedValue>(v) : nullptr;
+  }
+
+ private:
+  JSCValue* value_;
+};
+
+const char* uriOf(WebKitWebView* view) {
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  return uri ? uri : "";
 }
 
 }  // namespace
 
 void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* w = static_cast<Window*>(data);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  // A message is its JSON text, or { text, binary: { name: "<base64>" } } when it carries
-  // byte arrays: they travel as separate strings so the JSON text stays small.
-  JSCValue* textValue = nullptr;
-  nlohmann::json binary;
-  if (jsc_value_is_string(value)) {
-    textValue = static_cast<JSCValue*>(g_object_ref(value));
-  } else if (jsc_value_is_object(value)) {
-    textValue = jsc_value_object_get_property(value, "text");
-    JSCValue* arrays = jsc_value_object_get_property(value, "binary");
-    if (arrays && jsc_value_is_object(arrays)) {
-      binary = nlohmann::json::object();
-      if (gchar** names = jsc_value_object_enumerate_properties(arrays)) {
-        for (gchar** n = names; *n; ++n) {
-          // One entry over the bound is enough for the bridge to refuse the message.
-          if (binary.size() > host::BridgeLimits::binaryEntries) break;
-          JSCValue* item = jsc_value_object_get_property(arrays, *n);
-          if (jsc_value_is_string(item) && textLength(item) > host::BridgeLimits::base64Length) {
-            binary[*n] = textLength(item);  // refused by the bridge as too long, uncopied
-          } else if (jsc_value_is_string(item)) {
-            gchar* b64 = jsc_value_to_string(item);
-            binary[*n] = std::string(b64);
-            g_free(b64);
-          } else {
-            binary[*n] = nullptr;  // refused by the bridge as not base64
-          }
-          g_object_unref(item);
-        }
-        g_strfreev(names);
-      }
-    }
-    if (arrays) g_object_unref(arrays);
-  }
-  if (!textValue || !jsc_value_is_string(textValue)) {
-    if (textValue) g_object_unref(textValue);
-    return;
-  }
-  const host::Caller caller{w->label, isEmbeddedPage(webkit_web_view_get_uri(w->view))};
-  // A text longer than any message is not copied whole: only its head, for the id.
-  if (textLength(textValue) > host::BridgeLimits::commandText) {
-    JSCValue* head = jsc_value_object_invoke_method(textValue, "slice", G_TYPE_INT, 0, G_TYPE_INT,
-                                                    static_cast<int>(host::BridgeLimits::oversizedHead), G_TYPE_NONE);
-    char* text = head && jsc_value_is_string(head) ? jsc_value_to_string(head) : nullptr;
-    w->shell->bridge_.refuseOversizedMessage(caller, text ? text : "");
-    g_free(text);
-    if (head) g_object_unref(head);
-    g_object_unref(textValue);
-    return;
-  }
-  char* text = jsc_value_to_string(textValue);
-  g_object_unref(textValue);
-  w->shell->bridge_.handleMessage(caller, text, binary);
-  g_free(text);
+  const JscPostedValue posted(JSC_VALUE(g_object_ref(webkit_javascript_result_get_js_value(result))));
+  w->shell->host_.message(w->label, uriOf(w->view), posted);
 }
 
 gboolean GtkShell::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -297,7 +238,7 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (navigationAllowed(uri)) {
+      if (host::PageHost::allowsNavigation(uri ? uri : "")) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -306,6 +247,7 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       // Windows are made through the bridge only.
+      static_assert(!host::PageHost::allowsPageOpenedWindows);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     default:
@@ -315,12 +257,10 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
 
 void GtkShell::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* w = static_cast<Window*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED) w->shell->bridge_.pageReset(w->label);
-  if (event == WEBKIT_LOAD_FINISHED && isEmbeddedPage(webkit_web_view_get_uri(view)))
-    w->shell->deliverOpenedFile(w->label);
-  if (event == WEBKIT_LOAD_FINISHED && w->shell->observer_) {
-    const char* uri = webkit_web_view_get_uri(view);
-    w->shell->observer_->loadFinished(w->label, uri ? uri : "");
+  if (event == WEBKIT_LOAD_COMMITTED) w->shell->host_.pageCommitted(w->label);
+  if (event == WEBKIT_LOAD_FINISHED) {
+    w->shell->host_.pageLoaded(w->label, uriOf(view));
+    if (w->shell->observer_) w->shell->observer_->loadFinished(w->label, uriOf(view));
   }
 }
 
@@ -331,7 +271,7 @@ void GtkShell::onDestroy(GtkWidget*, gpointer data) {
   g_signal_handlers_disconnect_by_data(w->view, w);
   g_signal_handlers_disconnect_by_data(w->contentManager, w);
   g_signal_handlers_disconnect_by_data(w->window, w);
-  self->bridge_.windowClosed(label);
+  self->host_.windowClosed(label);
   self->windows_.erase(label);
   if (self->observer_) self->observer_->windowClosed(label);
 }
@@ -349,7 +289,7 @@ std::optional<std::string> GtkShell::createWindow(const host::WindowOptions& opt
     g_object_unref(w->contentManager);
     return std::string("the page channel could not be registered");
   }
-  std::string bootstrap = host::Bridge::pageBootstrapScript(options.label);
+  std::string bootstrap = host::PageHost::bootstrapScript(options.label);
   if (observer_) bootstrap += observer_->pageScript();
   WebKitUserScript* script =
       webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -610,6 +550,11 @@ void GtkShell::printWindow(const std::string& label, std::function<void(host::Pr
   if (GtkPageSetup* chosen = webkit_print_operation_get_page_setup(operation))
     lastPageSetup_ = GTK_PAGE_SETUP(g_object_ref(chosen));
   g_object_unref(operation);
+}
+
+void GtkShell::watchChild(long pid) {
+  // The opener runs on its own; its end is only reaped, never waited for.
+  g_child_watch_add(static_cast<GPid>(pid), [](GPid p, gint, gpointer) { g_spawn_close_pid(p); }, nullptr);
 }
 
 void GtkShell::runScript(const std::string& label, const std::string& script) {

@@ -1,6 +1,8 @@
 // The GTK 3 + WebKitGTK 4.1 backend of the shell: one GtkApplicationWindow with one
-// WebKitWebView per window label, the embedded pages served on the "app" scheme, page
-// messages through the user content manager and replies through evaluate_javascript.
+// WebKitWebView per window label. It forwards what the views report (requests on the
+// "app" scheme, page messages through the user content manager, navigation decisions,
+// loads, drops) to the platform-neutral page host and runs its replies through
+// evaluate_javascript.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,24 +13,15 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "velmora/host/bridge.hpp"
-#include "velmora/host/commands.hpp"
-#include "velmora/host/host_commands.hpp"
-#include "velmora/host/page_service.hpp"
+#include "velmora/host/page_host.hpp"
 #include "velmora/host/shell.hpp"
 
 namespace velmora::gtk {
 
-// A local file as a page receives it, dropped or named on the command line (gtk_open.cpp):
-// {name, type, size, lastModified, data (base64, or null past the import limit)}, or
-// {name, error} when it is not a regular file or cannot be read.
-nlohmann::json localFileEntry(const std::string& path);
-
-// Origin of the embedded pages.
-inline constexpr const char* kScheme = "app";
-inline constexpr const char* kPageOrigin = "app://localhost";
+// A local file as the platform reads it, dropped or named on the command line
+// (gtk_open.cpp): a folder, a device or an unreadable file carries the system's reason;
+// a file over the import limit is measured, not read.
+host::LocalFile readLocalFile(const std::string& path);
 
 // What a test build may watch; the shipped program installs none.
 class ShellObserver {
@@ -41,9 +34,6 @@ class ShellObserver {
   virtual void loadFinished(const std::string& label, const std::string& uri) = 0;
   virtual void windowClosed(const std::string& label) = 0;
 };
-
-// True for an address of the embedded pages.
-bool isEmbeddedPage(const char* uri);
 
 class GtkShell : public host::ShellBackend {
  public:
@@ -71,6 +61,8 @@ class GtkShell : public host::ShellBackend {
                       std::function<void(std::optional<std::string>)> done) override;
   void printWindow(const std::string& label, std::function<void(host::PrintOutcome)> done) override;
   void runScript(const std::string& label, const std::string& script) override;
+  host::LocalFile readLocalFile(const std::string& path) const override { return gtk::readLocalFile(path); }
+  void watchChild(long pid) override;
 
   // Test builds only: the next print operations write a PDF (A4) to this path through GTK's
   // "Print to File" printer instead of showing the print dialog.
@@ -78,16 +70,16 @@ class GtkShell : public host::ShellBackend {
 
   WebKitWebView* view(const std::string& label) const;
   GtkWindow* window(const std::string& label) const;
-  host::Bridge& bridge() { return bridge_; }
+  host::PageHost& pageHost() { return host_; }
   WebKitSettings* settings() const { return settings_; }
 
   // Hands files the user dropped on a window to the page under the pointer (see
-  // gtk_drop.cpp). Only the dropped paths are read.
+  // gtk_drop.cpp and PageHost::filesDropped). Only the dropped paths are read.
   void deliverDroppedFiles(const std::string& label, const std::vector<std::string>& paths, double x, double y);
 
   // Hands the file at `path` to the page of the window `label` once its embedded page has
-  // loaded, as the file the program was started with (see gtk_open.cpp).
-  void openWhenLoaded(const std::string& label, const std::string& path);
+  // loaded, as the file the program was started with (see PageHost::openWhenLoaded).
+  void openWhenLoaded(const std::string& label, const std::string& path) { host_.openWhenLoaded(label, path); }
 
  private:
   struct Window {
@@ -113,25 +105,20 @@ class GtkShell : public host::ShellBackend {
   static void onDestroy(GtkWidget*, gpointer window);
   static void onViewAllocated(GtkWidget*, GdkRectangle* allocation, gpointer window);
   void installDropCapture(Window& w);
-  void deliverOpenedFile(const std::string& label);
   static gboolean onDragDrop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer window);
   static void onDragDataReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint time,
                                  gpointer window);
 
   GtkApplication* app_;
-  host::PageService pages_;
   ShellObserver* observer_;
   std::string printToFileForTests_;
   // What the user chose in the last print dialog, offered again the next time.
   GtkPrintSettings* lastPrintSettings_ = nullptr;
   GtkPageSetup* lastPageSetup_ = nullptr;
-  host::ProgramOpener opener_;
-  host::CommandRegistry commands_;
-  host::Bridge bridge_;
+  host::PageHost host_;
   WebKitSettings* settings_ = nullptr;
   WebKitUserContentFilter* networkFilter_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>> windows_;
-  std::map<std::string, std::string> pendingOpen_;  // window label → file to hand over
 };
 
 }  // namespace velmora::gtk

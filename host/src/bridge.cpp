@@ -16,13 +16,14 @@ namespace {
 // The largest window side a page may ask for when the screen is unknown.
 constexpr double kMaxWindowSide = 16384;
 
+constexpr const char* kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 // Decodes standard base64 (with or without padding); nullopt on any other character.
 std::optional<std::vector<unsigned char>> decodeBase64(std::string_view s) {
   static const auto table = [] {
     std::array<signed char, 256> t{};
     t.fill(-1);
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
     return t;
   }();
   while (!s.empty() && s.back() == '=') s.remove_suffix(1);
@@ -134,46 +135,26 @@ const json* member(const json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-struct OperationArgs {
-  std::string_view op;
-  const json& object;
-
-  [[noreturn]] void fail(std::string_view why) const {
-    throw ArgumentError("invalid args for shell operation \"" + std::string(op) + "\": " + std::string(why));
-  }
-  std::string text(std::string_view key) const {
-    const json* v = member(object, key);
-    if (!v) fail("missing required key \"" + std::string(key) + "\"");
-    if (!v->is_string()) fail("\"" + std::string(key) + "\" must be a text");
-    return v->get<std::string>();
-  }
-  std::optional<std::string> optionalText(std::string_view key) const {
-    const json* v = member(object, key);
-    if (!v || v->is_null()) return std::nullopt;
-    if (!v->is_string()) fail("\"" + std::string(key) + "\" must be a text or null");
-    return v->get<std::string>();
-  }
-  double positiveNumber(std::string_view key, double fallback) const {
-    const json* v = member(object, key);
-    if (!v || v->is_null()) return fallback;
-    if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() <= 0)
-      fail("\"" + std::string(key) + "\" must be a positive number");
-    return v->get<double>();
-  }
-  bool flag(std::string_view key, bool fallback) const {
-    const json* v = member(object, key);
-    if (!v || v->is_null()) return fallback;
-    if (!v->is_boolean()) fail("\"" + std::string(key) + "\" must be true or false");
-    return v->get<bool>();
-  }
-  const json& value(std::string_view key) const {
-    static const json null = nullptr;
-    const json* v = member(object, key);
-    return v ? *v : null;
-  }
-};
+// The arguments of a shell operation.
+Arguments operationArgs(std::string_view op, const json& object) {
+  return Arguments(Arguments::Of::operation, std::string(op), object);
+}
 
 }  // namespace
+
+std::string encodeBase64(std::span<const unsigned char> bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16;
+    if (n > 1) group |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+    if (n > 2) group |= bytes[i + 2];
+    for (std::size_t k = 0; k < 4; ++k)
+      out += k <= n ? kBase64Alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  return out;
+}
 
 BinaryArguments decodeBinarySection(const json& binary) {
   BinaryArguments out;
@@ -393,7 +374,7 @@ void Bridge::handleMessage(const Caller& caller, std::string_view text, const js
 }
 
 CommandResult Bridge::emit(const Caller& caller, const json& args, bool addressed) {
-  const OperationArgs a{addressed ? "event.emitTo" : "event.emit", args};
+  const Arguments a = operationArgs(addressed ? "event.emitTo" : "event.emit", args);
   std::optional<std::string> target;
   if (addressed) {
     target = a.text("target");
@@ -412,7 +393,7 @@ CommandResult Bridge::emit(const Caller& caller, const json& args, bool addresse
 }
 
 CommandResult Bridge::runOperation(const Caller& caller, std::string_view op, const json& args, const json& id) {
-  const OperationArgs a{op, args};
+  const Arguments a = operationArgs(op, args);
   if (op == "event.listen") {
     const std::string event = a.text("event");
     if (!isValidEventName(event)) a.fail("\"event\" is not a valid event name");
@@ -473,7 +454,7 @@ CommandResult Bridge::runOperation(const Caller& caller, std::string_view op, co
     if (!filters.is_null()) {
       if (!filters.is_array()) a.fail("\"filters\" must be an array");
       for (const auto& f : filters) {
-        const OperationArgs fa{op, f};
+        const Arguments fa = a.nested(f);
         SaveDialogFilter filter;
         filter.name = fa.text("name");
         const json& exts = fa.value("extensions");

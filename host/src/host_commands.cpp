@@ -153,7 +153,7 @@ std::optional<std::string> openDownload(std::string_view platform, Opener& opene
 }
 
 void registerHostCommands(CommandRegistry& registry, Opener& opener) {
-  registry.add("save_export", [](CommandArgs& args) {
+  registry.add("save_export", [](Arguments& args) {
     // Decoded in the order path, bytes, language before anything is examined.
     const std::string path = args.text("path");
     const std::vector<unsigned char> bytes = args.takeBytes("bytes");
@@ -161,7 +161,7 @@ void registerHostCommands(CommandRegistry& registry, Opener& opener) {
     if (auto error = saveExport(path, bytes, language)) return CommandResult::failure(std::move(*error));
     return CommandResult::success();
   });
-  registry.add("open_download", [&opener](CommandArgs& args) {
+  registry.add("open_download", [&opener](Arguments& args) {
     const std::string platform = args.text("platform");
     if (auto error = openDownload(platform, opener)) return CommandResult::failure(std::move(*error));
     return CommandResult::success();

@@ -23,6 +23,9 @@ class FakeShell : public velmora::host::ShellBackend {
   std::vector<std::string> printed;  // labels of the windows printed
   velmora::host::PrintOutcome nextPrintOutcome;
   std::vector<velmora::host::SaveDialogOptions> dialogs;
+  std::map<std::string, velmora::host::LocalFile> files;  // by path; any other path is missing
+  mutable std::vector<std::string> filesRead;             // paths read, in order
+  std::vector<long> children;                             // processes handed over to be reaped
 
   void addWindow(const std::string& label) { windows[label].title = "Velmora"; }
 
@@ -72,4 +75,13 @@ class FakeShell : public velmora::host::ShellBackend {
   void runScript(const std::string& label, const std::string& script) override {
     if (windows.count(label)) windows[label].scripts.push_back(script);
   }
+  velmora::host::LocalFile readLocalFile(const std::string& path) const override {
+    filesRead.push_back(path);
+    if (const auto it = files.find(path); it != files.end()) return it->second;
+    velmora::host::LocalFile missing;
+    missing.name = path.substr(path.rfind('/') + 1);
+    missing.error = "No such file or directory";
+    return missing;
+  }
+  void watchChild(long pid) override { children.push_back(pid); }
 };

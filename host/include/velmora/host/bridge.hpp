@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,5 +127,8 @@ class Bridge {
 // The page address of a window label ("app://localhost/index.html" for "main" etc.)
 // is the backend's; this decodes the binary section of a message (base64 texts).
 BinaryArguments decodeBinarySection(const nlohmann::json& binary);
+
+// Standard base64 with padding, as byte arrays travel to pages.
+std::string encodeBase64(std::span<const unsigned char> bytes);
 
 }  // namespace velmora::host

@@ -37,9 +37,14 @@ class ArgumentError : public std::runtime_error {
 // 0 to 255 under that key.
 using BinaryArguments = std::map<std::string, std::vector<unsigned char>, std::less<>>;
 
-class CommandArgs {
+// The named arguments of one command or shell operation, read with the shell's argument
+// errors ("invalid args for command \"save_export\": missing required key \"path\"").
+// Byte arrays carried beside the JSON text stand under their key as the array would.
+class Arguments {
  public:
-  CommandArgs(std::string command, const nlohmann::json& object, BinaryArguments binary = {});
+  enum class Of { command, operation };
+  // A command's arguments must be an object; an operation's that are not read as empty.
+  Arguments(Of of, std::string name, const nlohmann::json& object, BinaryArguments binary = {});
 
   // A text that must be present.
   std::string text(std::string_view key) const;
@@ -47,17 +52,28 @@ class CommandArgs {
   std::optional<std::string> optionalText(std::string_view key) const;
   // An array of integers 0 to 255 that must be present; taken out of the arguments.
   std::vector<unsigned char> takeBytes(std::string_view key);
+  // A finite number above 0, or `fallback` when absent or null.
+  double positiveNumber(std::string_view key, double fallback) const;
+  // true or false, or `fallback` when absent or null.
+  bool flag(std::string_view key, bool fallback) const;
+  // The value under the key as it stands, null when absent.
+  const nlohmann::json& value(std::string_view key) const;
+  // The arguments of an object nested in these (one entry of a list), read with the same
+  // errors.
+  Arguments nested(const nlohmann::json& object) const { return Arguments(of_, name_, object); }
+
+  [[noreturn]] void fail(std::string_view why) const;
 
  private:
-  [[noreturn]] void fail(std::string_view why) const;
   const nlohmann::json* member(std::string_view key) const;
 
-  std::string command_;
+  Of of_;
+  std::string name_;
   const nlohmann::json& object_;
   BinaryArguments binary_;
 };
 
-using CommandHandler = std::function<CommandResult(CommandArgs&)>;
+using CommandHandler = std::function<CommandResult(Arguments&)>;
 
 class CommandRegistry {
  public:

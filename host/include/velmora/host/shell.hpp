@@ -1,9 +1,11 @@
 // What a platform backend provides to the platform-neutral shell: windows with web
 // views, running script in a window's page, the native save dialog and monitor queries.
-// One backend per platform (host/gtk/ for GTK 3 + WebKitGTK); the bridge, the commands,
-// the permissions and window fitting are written against this interface only.
+// One backend per platform (host/gtk/ for GTK 3 + WebKitGTK); the page host, the bridge,
+// the commands, the permissions and window fitting are written against this interface
+// only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +49,18 @@ struct PrintOutcome {
   std::string error;
 };
 
+// A local file the user handed to the program (dropped on a window, or named when the
+// program started), as the platform reads it.
+struct LocalFile {
+  std::string name;                  // the base name, as shown to the user
+  std::optional<std::string> error;  // the system's reason when it is no regular file or cannot be read
+  std::string type;                  // media type; "" when unknown
+  std::int64_t size = 0;             // bytes
+  std::int64_t lastModified = 0;     // milliseconds since 1970
+  // The contents; nullopt for a file over the import limit, which is not read.
+  std::optional<std::vector<unsigned char>> bytes;
+};
+
 struct WindowInfo {
   std::string title;
   double innerWidth = 0;
@@ -79,6 +93,12 @@ class ShellBackend {
   }
   // Runs script in the window's page (fire and forget).
   virtual void runScript(const std::string& label, const std::string& script) = 0;
+  // Reads a file the user handed over, with the platform's file names and media types;
+  // a file over 20 MiB (the import limit) is measured, not read.
+  virtual LocalFile readLocalFile(const std::string& path) const = 0;
+  // A process the shell started on its own (the opener): reaped when it ends, never
+  // waited for.
+  virtual void watchChild(long pid) = 0;
 };
 
 }  // namespace velmora::host
