@@ -58,6 +58,18 @@ std::string newDeviceTable(const std::string& language) {
   return jsonText(velmora::deviceTableToJson(velmora::newDeviceTable(language)));
 }
 
+// The editor's view of each heading of a table: [{"uColumn", "required"}], in order.
+std::string tableColumnsJson(const std::string& headersJson) {
+  velmora::Json out = velmora::Json::array();
+  const velmora::Json headers = velmora::parseRecordText(headersJson);
+  if (headers.is_array())
+    for (const velmora::Json& heading : headers) {
+      const auto role = velmora::tableColumnRole(heading.is_string() ? heading.get<std::string>() : std::string());
+      out.push_back({{"uColumn", role.uColumn}, {"required", role.required}});
+    }
+  return jsonText(out);
+}
+
 val readDeviceTable(const val& bytes, const std::string& language) {
   std::vector<std::uint8_t> data = velmora::wasm::copyBytes(bytes);
   return velmora::wasm::envelope([&] { return val(jsonText(velmora::deviceTableToJson(velmora::readDeviceTable(data, language)))); });
@@ -82,5 +94,6 @@ EMSCRIPTEN_BINDINGS(velmora_exports_xlsx) {
   emscripten::function("templateFileName", &templateFileName);
   emscripten::function("newDeviceTable", &newDeviceTable);
   emscripten::function("readDeviceTable", &readDeviceTable);
+  emscripten::function("tableColumnsJson", &tableColumnsJson);
   emscripten::function("writeDeviceTable", &writeDeviceTable);
 }

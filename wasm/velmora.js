@@ -268,6 +268,18 @@ export async function newDeviceTable(language = 'zh-CN') {
   return JSON.parse((await loadCore()).newDeviceTable(String(language ?? '')));
 }
 
+/**
+ * How the editor shows each heading of a table, in order: `{ uColumn, required }` by the
+ * heading's canonical column (start and end U; the five required columns). `core` from loadCore.
+ */
+export function tableColumnsWith(core, headers) {
+  return JSON.parse(core.tableColumnsJson(jsonOf(Array.isArray(headers) ? headers.map((h) => String(h ?? '')) : [])));
+}
+
+export async function tableColumns(headers) {
+  return tableColumnsWith(await loadCore(), headers);
+}
+
 /** The device sheet (or else the first sheet) of workbook bytes as a device table; throws InputError. */
 export async function readDeviceTable(bytes, language = 'zh-CN') {
   return JSON.parse(unwrap((await loadCore()).readDeviceTable(toUint8Array(bytes), String(language ?? ''))));

@@ -59,6 +59,34 @@ TEST(DeviceTable, NewTable) {
             std::vector<std::string>{"Equipment list is empty. Enter data from row 2."});
 }
 
+// The editor's column roles follow the canonical column, whatever language or alias the
+// heading is written in.
+TEST(DeviceTable, ColumnRolesByCanonicalHeading) {
+  struct Case {
+    const char* heading;
+    TableColumnRole role;
+  };
+  const Case cases[] = {
+      {"开始U位", {.uColumn = true, .required = true}},   {"結束U位", {.uColumn = true, .required = true}},
+      {"Start U", {.uColumn = true, .required = true}},   {" end u ", {.uColumn = true, .required = true}},
+      {"Start U Position", {.uColumn = true, .required = true}},
+      {"设备类型", {.uColumn = false, .required = true}}, {"Rack", {.uColumn = false, .required = true}},
+      {"型号", {.uColumn = false, .required = false}},    {"Description", {.uColumn = false, .required = false}},
+      {"备注", {}},                                        {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tableColumnRole(c.heading), c.role) << c.heading;
+  // Every heading of a new table, in every language: five required, two of them U columns.
+  for (auto language : supportedLanguages) {
+    int required = 0, uColumns = 0;
+    for (const auto& heading : newDeviceTable(language).headers) {
+      required += tableColumnRole(heading).required;
+      uColumns += tableColumnRole(heading).uColumn;
+    }
+    EXPECT_EQ(required, 5) << language;
+    EXPECT_EQ(uColumns, 2) << language;
+  }
+}
+
 TEST(DeviceTable, ReadFirstSheetWithMergedRackAndEmptyRows) {
   DeviceTable t = readDeviceTable(fixture("first-sheet-merged.xlsx"), "en");
   EXPECT_EQ(t.sourceSheetName, "Sheet1");

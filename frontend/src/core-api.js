@@ -54,6 +54,8 @@ export const defaultTypeColors = () =>
 export const resolveTypeColor = (type, colors) => dl.resolveTypeColor(type, colors);
 export const canonicalType = (type) => dl.canonicalType(type);
 export const localizeType = (type, language) => dl.localizeType(type, language);
+/** The name of a sheet ("equipment", "diagram" or "details") in the language. */
+export const sheetName = (key, language) => dl.sheetName(key, language);
 
 // ── Markup ──
 export const escapeHtml = (text) => mod.escapeHtml(String(text ?? ''));
@@ -76,6 +78,8 @@ export function buildPreviewMarkup(data, settings) {
 /** DiagramData of workbook bytes under the settings; throws InputError. */
 export const readDeviceList = async (bytes, settings) => span('core: read device list', () => dl.readDeviceList(bytes, settings));
 export const newDeviceTable = (language) => facade.newDeviceTable(language);
+/** How the editor shows each heading: [{ uColumn, required }], by its canonical column. */
+export const tableColumns = (headers) => facade.tableColumnsWith(mod, headers);
 export const readDeviceTable = (bytes, language) => spanAsync('core: read device table', () => facade.readDeviceTable(bytes, language));
 export const writeDeviceTable = (table, settings) => spanAsync('core: write device table', () => facade.writeDeviceTable(table, settings));
 export const generateExcelDiagram = (data, settings) => spanAsync('core: Excel', () => facade.generateExcelDiagram(data, settings));

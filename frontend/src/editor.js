@@ -1,9 +1,8 @@
-// Editor window entry.
+// Editor window entry: the composition root of the editor window.
+import platform from './platform.js';
 import { startEditor } from './editor/editor-window.js';
-import { inShell } from './platform.js';
 import { readWindowAddress } from './window-link.js';
-import { forwardLaunchedFiles } from './browser/launch.js';
 
-startEditor();
-// A file opened with the installed browser edition while this window was the active one.
-if (!inShell) forwardLaunchedFiles(readWindowAddress().owner);
+startEditor(platform);
+// A file opened with the installed program while this window was the active one goes to its main window.
+platform.forwardOpenedFiles(readWindowAddress().owner);

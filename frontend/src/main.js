@@ -1,17 +1,9 @@
-// Main window entry: the composition root of the main window.
-import { importFile, ownerId, startMainWindow } from './main/main-window.js';
-import { inShell } from './platform.js';
-import { consumeLaunchedFiles, receiveForwardedLaunches } from './browser/launch.js';
-import { registerOfflineWorker } from './browser/offline.js';
+// Main window entry: the composition root of the main window, on the platform's adapter.
+import platform from './platform.js';
+import { startMainWindow } from './main/main-window.js';
 
-startMainWindow()
-  .then(() => {
-    if (inShell) return;
-    // The browser edition: files opened with the installed program, and its offline copy.
-    consumeLaunchedFiles(importFile);
-    receiveForwardedLaunches(ownerId, importFile);
-    registerOfflineWorker({ inShell });
-  })
+startMainWindow(document.getElementById('app'), platform)
+  .then(() => platform.keepOfflineCopy())
   .catch((error) => {
     // Without the core there is no catalogue to translate with: say it plainly.
     const app = document.getElementById('app');

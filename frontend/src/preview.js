@@ -1,9 +1,8 @@
-// Enlarged preview window entry.
+// Enlarged preview window entry: the composition root of the preview window.
+import platform from './platform.js';
 import { startPreview } from './preview/preview-window.js';
-import { inShell } from './platform.js';
 import { readWindowAddress } from './window-link.js';
-import { forwardLaunchedFiles } from './browser/launch.js';
 
-startPreview();
-// A file opened with the installed browser edition while this window was the active one.
-if (!inShell) forwardLaunchedFiles(readWindowAddress().owner);
+startPreview(platform);
+// A file opened with the installed program while this window was the active one goes to its main window.
+platform.forwardOpenedFiles(readWindowAddress().owner);

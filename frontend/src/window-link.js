@@ -11,6 +11,43 @@ export const events = Object.freeze({
   languageChange: 'rack-language-change',
 });
 
+/**
+ * The browser edition's form of each event on its BroadcastChannel: the message `type`,
+ * beside the payload's keys; the preview's "ready" carries nothing else (its channel is
+ * its token's), and the language broadcast is the payload itself, without a type.
+ */
+const browserForms = Object.freeze({
+  [events.previewReady]: { type: 'ready', bare: true },
+  [events.previewData]: { type: 'data' },
+  [events.editorReady]: { type: 'ready' },
+  [events.editorInit]: { type: 'init' },
+  [events.editorApply]: { type: 'apply' },
+  [events.editorResult]: { type: 'result' },
+  [events.languageChange]: { type: null },
+});
+
+/** The browser edition's message of an event. */
+export function browserMessage(event, payload) {
+  const form = browserForms[event];
+  if (!form || form.type === null) return payload;
+  return form.bare ? { type: form.type } : { type: form.type, ...payload };
+}
+
+/** Which of the `listened` events a browser message is, and its payload; null for none. */
+export function browserEvent(message, listened) {
+  if (!message || typeof message !== 'object') return null;
+  for (const event of listened) {
+    const form = browserForms[event];
+    if (!form) continue;
+    if (form.type === null) return { event, payload: message };
+    if (message.type === form.type) {
+      const { type, ...payload } = message;
+      return { event, payload };
+    }
+  }
+  return null;
+}
+
 /** Label prefixes of the secondary windows; the token follows. Also the browser channels' names. */
 export const previewPrefix = 'rack-preview-';
 export const editorPrefix = 'rack-editor-';

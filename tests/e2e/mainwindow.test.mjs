@@ -217,6 +217,40 @@ describe('language and settings', () => {
     await context.close();
   });
 
+  test('typing in the settings is never disturbed by the page redrawing itself', async () => {
+    const { page, context } = await openMain(browser, server.url);
+    await chooseFile(page, 'example-zh-cn.xlsx', await readTemplate('zh-CN'));
+    await settledHeadline(page);
+    await page.click('.nav-item[data-page="settings"]');
+    // A custom type typed key by key keeps its field, its focus and its caret; the notice
+    // and the status follow at once.
+    await page.click('#addType');
+    await page.keyboard.type('UPS');
+    assert.deepEqual(
+      await page.evaluate(() => [document.activeElement.className, document.activeElement.value, document.activeElement.selectionStart]),
+      ['custom-type-name', 'UPS', 3],
+    );
+    assert.equal(await page.textContent('#settingsNotice'), '有未应用的修改');
+    assert.equal(await page.textContent('#statusContent strong'), '设置已修改，点击应用更新预览图');
+    // A number emptied on the way to another one stays empty, not "0".
+    await page.click('#maxU', { clickCount: 3 });
+    await page.keyboard.press('Backspace');
+    assert.equal(await page.inputValue('#maxU'), '');
+    await page.keyboard.type('48');
+    assert.equal(await page.inputValue('#maxU'), '48');
+    // While the settings are applied the button is disabled; the page switch shows the generator again.
+    await page.click('#applySettings');
+    await page.waitForFunction(() => document.getElementById('settingsNotice').textContent === '设置已应用并保存');
+    assert.equal(await page.$eval('#applySettings', (b) => b.disabled), false);
+    assert.equal((await storedSettings(page)).maxU, 48);
+    await page.click('.nav-item[data-page="generator"]');
+    assert.deepEqual(
+      await page.evaluate(() => [document.getElementById('generatorPage').hidden, document.getElementById('settingsPage').hidden]),
+      [false, true],
+    );
+    await context.close();
+  });
+
   test('reset, then apply, restores every default including the statistics', async () => {
     const { page, context } = await openMain(browser, server.url);
     await chooseFile(page, 'example-zh-cn.xlsx', await readTemplate('zh-CN'));

@@ -49,3 +49,20 @@ test('a written table yields bytes and the diagram; its faults come back as Inpu
   await assert.rejects(core.generateExcelDiagram(data, settings({ perRow: 0 })), (e) =>
     e.name === 'InputError' && e.issues[0] === 'Racks per row must be an integer from 1 to 10.');
 });
+
+test('the editor\'s column roles come from the core, for any heading language', async () => {
+  const core = await importFacade();
+  const role = (uColumn, required) => ({ uColumn, required });
+  for (const lang of ['zh-CN', 'zh-TW', 'en']) {
+    const { headers } = await core.newDeviceTable(lang);
+    assert.deepEqual(await core.tableColumns(headers), [
+      role(false, true), role(false, true), role(false, true), role(true, true), role(true, true),
+      role(false, false), role(false, false), role(false, false),
+    ], lang);
+  }
+  // Headings as read from a workbook: aliases, any case, unknown or missing ones.
+  assert.deepEqual(await core.tableColumns(['End U Position', '開始U位', 'notes', null, 7]), [
+    role(true, true), role(true, true), role(false, false), role(false, false), role(false, false),
+  ]);
+  assert.deepEqual(await core.tableColumns([]), []);
+});

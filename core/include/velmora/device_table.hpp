@@ -29,6 +29,16 @@ struct DeviceTable {
   bool operator==(const DeviceTable&) const = default;
 };
 
+// How the editor shows a column, by the canonical column of its heading (in any language
+// or accepted alias): a U position column ("开始U位", "结束U位"), a required column.
+struct TableColumnRole {
+  bool uColumn = false;
+  bool required = false;
+
+  bool operator==(const TableColumnRole&) const = default;
+};
+TableColumnRole tableColumnRole(std::string_view heading);
+
 // A blank table: the eight standard headings of the language, the language's device sheet
 // name and one row of eight empty texts.
 DeviceTable newDeviceTable(std::string_view language = "zh-CN");

@@ -77,6 +77,12 @@ bool isUColumn(std::string_view heading) {
 
 }  // namespace
 
+TableColumnRole tableColumnRole(std::string_view heading) {
+  const std::string canonical = canonicalHeader(heading);
+  const bool required = std::find(requiredColumns.begin(), requiredColumns.end(), canonical) != requiredColumns.end();
+  return {.uColumn = isUColumn(heading), .required = required};
+}
+
 DeviceTable newDeviceTable(std::string_view language) {
   language = normalizeLanguage(language);
   DeviceTable table;

@@ -1,9 +1,10 @@
-// The browser-edition adapter: the same small interface as the desktop shell adapter
-// (shell/index.js) for pages that run in a plain browser. There is no command bridge,
-// no native dialog and no native title; files are handed to the user as downloads and
-// windows talk over BroadcastChannel.
-
-const unavailable = (what) => Promise.reject(`${what} is only available in the desktop program`);
+// The browser-edition adapter: the same members as the desktop shell adapter (see
+// shell/index.js) for pages that run in a plain browser. There is no command bridge, no
+// native dialog and no native title; files are handed to the user as downloads, windows
+// are pop-ups and talk over BroadcastChannel.
+import { browserMessage, browserEvent } from '../window-link.js';
+import { consumeLaunchedFiles, forwardLaunchedFiles, receiveForwardedLaunches } from './launch.js';
+import { registerOfflineWorker } from './offline.js';
 
 /** How long a temporary object address of a download stays valid. */
 export const objectUrlLifetimeMs = 60_000;
@@ -25,31 +26,87 @@ export function downloadBytes(bytes, fileName, mediaType) {
   setTimeout(() => URL.revokeObjectURL(url), objectUrlLifetimeMs);
 }
 
+/**
+ * A channel over the BroadcastChannel `name`, which belongs to one exchange (one token or
+ * one owner): messages carry their type inside (window-link.js). With a `token`, a
+ * message without one is the channel's own and reaches the handlers with it filled in;
+ * one carrying another token is dropped.
+ */
+function openChannel(name, { token = null } = {}) {
+  if (typeof BroadcastChannel !== 'function') throw new Error('BroadcastChannel is not available');
+  const channel = new BroadcastChannel(name);
+  const handlers = new Map(); // event → handler
+  let closed = false;
+  channel.onmessage = ({ data }) => {
+    const received = browserEvent(data, handlers.keys());
+    if (!received) return;
+    const payload = token === null ? received.payload : { token, ...received.payload };
+    if (token !== null && payload.token !== token) return;
+    handlers.get(received.event)(payload);
+  };
+  return {
+    async listen(event, handler) {
+      handlers.set(event, handler);
+    },
+    async send(event, payload) {
+      // A channel closed meanwhile: the window it served is gone.
+      if (!closed) channel.postMessage(browserMessage(event, payload));
+    },
+    close() {
+      closed = true;
+      channel.close();
+    },
+  };
+}
+
 export const browser = Object.freeze({
   kind: 'browser',
   available: true,
   currentLabel: null,
-  invoke: (cmd) => unavailable(`command ${cmd}`),
-  emit: () => unavailable('window events'),
-  emitTo: () => unavailable('window events'),
-  listen: () => unavailable('window events'),
-  createWindow: () => unavailable('native windows'),
   // A plain page has no native title of its own beyond the document's.
   setWindowTitle: () => Promise.resolve(),
-  windowLabels: () => unavailable('the window list'),
-  saveDialog: () => unavailable('the save dialog'),
   // The browser's own print dialog; a page learns nothing of what the user chose there.
   print: () => {
     window.print();
     return Promise.resolve('opened');
   },
-  // A page is never started with a file.
-  onOpenedFile: () => {},
-  downloadBytes,
-  /** A BroadcastChannel of that name, or null where the browser has none. */
-  openChannel: (name) => (typeof BroadcastChannel === 'function' ? new BroadcastChannel(name) : null),
-  /** Opens a pop-up window; null when the browser refused it. */
-  openPopup: (url, width, height) => window.open(url, '_blank', `popup,width=${width},height=${height}`),
+  async saveFile({ bytes, fileName, mediaType }) {
+    downloadBytes(bytes, fileName, mediaType);
+    return { downloaded: fileName };
+  },
+  openChannel,
+  /** A pop-up window; null when the browser refused it. */
+  async openWindow({ url, width, height }) {
+    const popup = window.open(url, '_blank', `popup,width=${width},height=${height}`);
+    return popup ? { isClosed: () => popup.closed } : null;
+  },
+  // The links are ordinary links to the release archives.
+  followDownloadLink: () => Promise.resolve(),
+  // Files opened with the installed program, in this window or forwarded by the windows it opened.
+  onOpenedFile(handler, { owner }) {
+    const take = (file) => handler(file, null);
+    consumeLaunchedFiles(take);
+    receiveForwardedLaunches(owner, take);
+  },
+  forwardOpenedFiles: (owner) => {
+    forwardLaunchedFiles(owner);
+  },
+  keepOfflineCopy: () => registerOfflineWorker(),
+  /**
+   * A file dropped outside the drop zone would be opened in place of the page, losing the
+   * held list and unapplied settings: file drags are refused everywhere `accepts` declines.
+   */
+  refuseStrayFileDrops(accepts) {
+    const carriesFiles = (event) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      window.addEventListener(type, (event) => {
+        if (!carriesFiles(event) || accepts(event.target)) return;
+        event.preventDefault();
+        if (type !== 'drop') event.dataTransfer.dropEffect = 'none';
+      });
+    }
+  },
+  templatesFromWebHost: true,
 });
 
 export default browser;

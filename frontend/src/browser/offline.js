@@ -1,13 +1,12 @@
 // The browser edition's offline worker (sw.js, written beside the pages by the build):
-// registered by the main window of the built pages served over http(s). The desktop
-// program serves its pages from its own scheme and has no use for it, and the
-// development server has no sw.js.
+// registered by the main window of the built pages served over http(s), through the
+// browser edition's adapter (the desktop program serves its pages from its own scheme
+// and has no use for it), and the development server has no sw.js.
 
 /** True where the worker can and should run. */
 // (The sources served as they are, without the build, have no import.meta.env and no sw.js.)
-export function offlineWorkerWanted({ inShell, production = import.meta.env?.PROD === true, win = window } = {}) {
+export function offlineWorkerWanted({ production = import.meta.env?.PROD === true, win = window } = {}) {
   return (
-    !inShell &&
     production &&
     Boolean(win.navigator?.serviceWorker) &&
     win.isSecureContext === true &&
@@ -19,8 +18,8 @@ export function offlineWorkerWanted({ inShell, production = import.meta.env?.PRO
  * Registers the worker that keeps a copy of the pages for use without the network. A
  * failure leaves the pages as they are: they simply need the server on the next visit.
  */
-export async function registerOfflineWorker({ inShell }) {
-  if (!offlineWorkerWanted({ inShell })) return null;
+export async function registerOfflineWorker() {
+  if (!offlineWorkerWanted()) return null;
   try {
     // The worker's address is checked for a new build on every visit, past the HTTP cache.
     return await navigator.serviceWorker.register(new URL('sw.js', document.baseURI), { updateViaCache: 'none' });

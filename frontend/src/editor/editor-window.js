@@ -1,15 +1,11 @@
-// The table editor window: its state, start-up, rendering, editing, paging, saving as a
-// workbook and applying the table to the main window's diagram.
-import { platform, inShell } from '../platform.js';
+// The table editor window: its state, start-up, editing, paging, saving as a workbook and
+// applying the table to the main window's diagram. The handlers change the state and call
+// `render`; the view (views.js) is the one writer of the DOM.
 import * as core from '../core-api.js';
-import { span } from '../profile.js';
-import { deviceListCore } from '../core/velmora.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsEditor } from '../secondary-link.js';
 import { errorText, issuesOf as issueList, spreadsheetType } from '../page-common.js';
 import * as views from './views.js';
-
-const uColumns = new Set(['开始U位', '结束U位']);
 
 /** The editor's state (one per window). */
 export const state = {
@@ -20,8 +16,12 @@ export const state = {
   page: 0,
   busy: false,
   dirty: false,
+  message: null, // { text (a text or a list of texts), error } in the message area; null for the standing hint
+  screen: null, // { text, error, plain }: what the page shows while it holds no table
 };
 
+let platform = null;
+let view = null;
 let address = { token: null, language: '', owner: '', mode: '' };
 let link = null; // { sendApply(table) }
 let applyPending = false;
@@ -29,47 +29,53 @@ let applyPending = false;
 // table it sent, so edits typed while it was waiting stay unapplied after its answer.
 let editSerial = 0;
 let sentSerial = 0;
-let dl = null; // the device-list core (vocabulary, headers, sheet names)
 
 const app = () => document.getElementById('editorApp');
-const byId = (id) => document.getElementById(id);
 const t = (key, params) => core.translate(key, state.settings.language, params);
+const render = () => view.render(state);
 
 function issuesOf(error) {
   return issueList(error, (text) => t('操作失败：{error}', { error: text }));
 }
 
-function setTitles() {
-  const title = views.editorTitle(t, state.isNew);
-  document.documentElement.lang = state.settings.language;
-  document.title = title;
-  if (inShell) platform.setWindowTitle(title).catch(() => {});
+function showMessage(text, isError = false) {
+  state.message = { text, error: isError };
+}
+
+function showScreen(text, { error = false, plain = false } = {}) {
+  state.screen = { text, error, plain };
+  render();
 }
 
 // ── Start-up ──
 
-/** Runs once when the page loads. */
-export async function startEditor() {
+/** Runs once when the page loads, on the platform's adapter. */
+export async function startEditor(platformAdapter) {
+  platform = platformAdapter;
   try {
     await core.startCore();
-    dl = await deviceListCore();
   } catch (error) {
     // Without the core there is no catalogue: the text stays in its source language.
     app().textContent = `无法打开编辑窗口：${errorText(error)}`;
     return;
   }
+  view = views.createEditorView(app(), platform, {
+    t,
+    columnsOf: core.tableColumns,
+    savedSheetName: (language) => core.sheetName('equipment', language),
+  });
   address = readWindowAddress();
   state.settings = { language: core.normalizeLanguage(address.language) };
   state.isNew = address.mode === 'new';
   try {
-    setTitles();
+    render();
     if (!isValidToken(address.token)) {
-      app().textContent = t('编辑链接无效，请从主窗口重新打开。');
+      showScreen(t('编辑链接无效，请从主窗口重新打开。'), { plain: true });
       return;
     }
-    app().innerHTML = views.messageOnlyMarkup(t('正在读取设备清单…'), false);
+    showScreen(t('正在读取设备清单…'));
     bindEvents(app());
-    link = await joinAsEditor({
+    link = await joinAsEditor(platform, {
       token: address.token,
       owner: address.owner,
       onInit: initialise,
@@ -77,7 +83,8 @@ export async function startEditor() {
       onLanguage: changeLanguage,
     });
   } catch (error) {
-    app().textContent = t('无法打开编辑窗口：{error}', { error: errorText(error) });
+    state.table = null;
+    showScreen(t('无法打开编辑窗口：{error}', { error: errorText(error) }), { plain: true });
   }
 }
 
@@ -85,7 +92,7 @@ export async function startEditor() {
 function initialise(payload) {
   if (typeof payload.error === 'string') {
     state.table = null;
-    app().innerHTML = views.messageOnlyMarkup(payload.error, true);
+    showScreen(payload.error, { error: true });
     return;
   }
   state.table = payload.table;
@@ -94,59 +101,9 @@ function initialise(payload) {
   state.isNew = Boolean(payload.isNew);
   state.page = 0;
   state.dirty = false;
-  renderEditor();
+  state.message = null;
+  render();
   if (state.isNew) focusFirstCell(0);
-}
-
-// ── Rendering ──
-
-function describeColumns(headers) {
-  const required = new Set(dl.vocabulary.requiredColumns);
-  return headers.map((header) => {
-    const canonical = dl.canonicalHeader(header);
-    return { uColumn: uColumns.has(canonical), required: required.has(canonical) };
-  });
-}
-
-/** Rebuilds the whole content of the page from the state; nothing while no table is held. */
-export function renderEditor() {
-  if (!state.table) return;
-  setTitles();
-  const pages = views.pageCount(state.table);
-  state.page = Math.max(0, Math.min(state.page, pages - 1));
-  const markup = span('editor: markup', () => views.editorMarkup({
-    t,
-    table: state.table,
-    fileName: state.fileName,
-    isNew: state.isNew,
-    page: state.page,
-    columns: describeColumns(state.table.headers),
-    savedSheetName: dl.sheetName('equipment', state.settings.language),
-  }));
-  span('editor: insertion', () => {
-    app().innerHTML = markup;
-  });
-  setEditorBusy(state.busy);
-}
-
-/** Puts a text, or a list of texts one per line, into the message area. */
-export function showMessage(text, isError = false) {
-  const area = byId('editorMessage');
-  if (!area) return;
-  area.textContent = Array.isArray(text) ? text.join('\n') : String(text);
-  area.className = isError ? 'editor-message error' : 'editor-message';
-}
-
-/** Disables every button while busy, and the pager's buttons at either end. */
-export function setEditorBusy(flag) {
-  state.busy = flag;
-  const lastPage = state.table ? views.pageCount(state.table) - 1 : 0;
-  for (const button of app().querySelectorAll('button')) {
-    let disabled = flag;
-    if (button.id === 'previousPage') disabled ||= state.page === 0;
-    if (button.id === 'nextPage') disabled ||= state.page >= lastPage;
-    button.disabled = disabled;
-  }
 }
 
 function markDirty() {
@@ -170,18 +127,22 @@ function editCell(target) {
   while (row.length < c) row.push('');
   row[c] = target.value;
   markDirty();
+  render();
 }
 
 export function addRow() {
   const { table } = state;
   if (table.rows.length >= views.maxRows) {
     showMessage(t('最多支持 10000 行设备。'), true);
+    render();
     return;
   }
   table.rows.push(table.headers.map(() => ''));
   state.page = Math.floor((table.rows.length - 1) / views.rowsPerPage);
   markDirty();
-  renderEditor();
+  // The page shows the standing hint again after it is rebuilt.
+  state.message = null;
+  render();
   focusFirstCell(table.rows.length - 1);
 }
 
@@ -189,12 +150,14 @@ function deleteRow(index) {
   if (!(index >= 0 && index < state.table.rows.length)) return;
   state.table.rows.splice(index, 1);
   markDirty();
-  renderEditor();
+  state.message = null;
+  render();
 }
 
 function turnPage(step) {
   state.page += step;
-  renderEditor();
+  state.message = null;
+  render();
 }
 
 // ── Save and apply ──
@@ -211,42 +174,45 @@ function withDirtyNotice(text) {
 
 export async function saveAsExcel() {
   if (state.busy) return;
-  setEditorBusy(true);
+  state.busy = true;
   showMessage(t('正在校验并生成 Excel 清单…'));
+  render();
   try {
     const { bytes } = await core.writeDeviceTable(state.table, state.settings);
     const name = savedFileName(state.fileName, state.isNew, t);
-    if (inShell) {
-      const path = await platform.saveDialog({ defaultPath: name, filters: [{ name: t('Excel 文件'), extensions: ['xlsx'] }] });
-      if (path === null || path === undefined || path === '') {
-        showMessage(t('已取消保存。'));
-      } else {
-        await platform.invoke('save_export', { path, bytes, language: state.settings.language });
-        showMessage(withDirtyNotice(t('清单已保存：{path}', { path })));
-      }
-    } else {
-      platform.downloadBytes(bytes, name, spreadsheetType);
-      showMessage(withDirtyNotice(t('已下载 {name}', { name })));
-    }
+    const outcome = await platform.saveFile({
+      bytes,
+      fileName: name,
+      mediaType: spreadsheetType,
+      filterName: t('Excel 文件'),
+      extension: 'xlsx',
+      language: state.settings.language,
+    });
+    if (outcome.cancelled) showMessage(t('已取消保存。'));
+    else if (outcome.saved !== undefined) showMessage(withDirtyNotice(t('清单已保存：{path}', { path: outcome.saved })));
+    else showMessage(withDirtyNotice(t('已下载 {name}', { name: outcome.downloaded })));
   } catch (error) {
     showMessage(issuesOf(error), true);
   } finally {
-    setEditorBusy(false);
+    state.busy = false;
+    render();
   }
 }
 
 export async function applyToDiagram() {
   if (state.busy) return;
-  setEditorBusy(true);
+  state.busy = true;
   showMessage(t('正在更新主窗口机柜图…'));
+  render();
   applyPending = true;
   sentSerial = editSerial;
   try {
     await link.sendApply(state.table);
   } catch (error) {
     applyPending = false;
-    setEditorBusy(false);
+    state.busy = false;
     showMessage(issuesOf(error), true);
+    render();
   }
 }
 
@@ -254,12 +220,11 @@ export async function applyToDiagram() {
 function takeResult(payload) {
   if (!applyPending) return;
   applyPending = false;
-  setEditorBusy(false);
+  state.busy = false;
   if (payload.ok === true) {
     // Edits made after the table was sent are not in the diagram.
     state.dirty = editSerial !== sentSerial;
     if (payload.settings && typeof payload.settings === 'object') state.settings = payload.settings;
-    renderEditor();
     showMessage(
       withDirtyNotice(t('已更新主窗口机柜图：{devices} 台设备、{racks} 个机柜。', { devices: payload.devices, racks: payload.racks })),
     );
@@ -267,14 +232,15 @@ function takeResult(payload) {
     const issues = Array.isArray(payload.issues) && payload.issues.length > 0 ? payload.issues.map(String) : [];
     showMessage(issues.length > 0 ? issues : t('无法更新机柜图。'), true);
   }
+  render();
 }
 
 /** A language switch of the main window that opened this one. */
 function changeLanguage(payload) {
   state.settings.language = core.normalizeLanguage(payload.language);
   if (!state.table) return;
-  renderEditor();
-  if (state.dirty) showMessage(t('编辑内容尚未应用到机柜图。'));
+  state.message = state.dirty ? { text: t('编辑内容尚未应用到机柜图。'), error: false } : null;
+  render();
 }
 
 // ── Events ──

@@ -1,6 +1,9 @@
-// Markup of the editor window, built from its state. Every text passes through the
-// catalogue (`t`) and every text placed in markup through `esc`; nothing is bound here.
+// The editor window's view: markup built from its state (every text through the catalogue
+// `t`, every text placed in markup through `esc`) and `createEditorView`, the one writer
+// of the window's DOM. Nothing here binds events or changes the state (but the page
+// index, kept within the table's pages).
 import { escapeHtml as esc } from '../core-api.js';
+import { span } from '../profile.js';
 
 export const rowsPerPage = 50;
 export const maxRows = 10000;
@@ -81,4 +84,81 @@ function gridRow(t, table, r, columns) {
 /** The page that shows only a message: loading, or the main window's reading failure. */
 export function messageOnlyMarkup(text, isError) {
   return `<main class="editor-shell"><div class="editor-message${isError ? ' error' : ''}">${esc(text)}</div></main>`;
+}
+
+/** Same values, element by element. */
+const sameKey = (a, b) => a !== null && a.length === b.length && a.every((value, i) => value === b[i]);
+
+/**
+ * The one writer of the editor's DOM. `render(state)` shows the state: before a table is
+ * held its one text (`state.screen`: a plain text, or a message box); with a table the
+ * whole editor, rebuilt when the table, its rows, the page, the settings or the language
+ * changed (never while a cell is typed into), then the message area (`state.message`,
+ * null for the standing hint) and the disabled states of the buttons.
+ */
+export function createEditorView(root, platform, { t, columnsOf, savedSheetName }) {
+  let builtKey = null;
+  let titleKey = null;
+  let screen = null;
+
+  function writeTitles(state) {
+    const key = [state.settings.language, state.isNew];
+    if (titleKey !== null && sameKey(titleKey, key)) return;
+    titleKey = key;
+    const title = editorTitle(t, state.isNew);
+    document.documentElement.lang = state.settings.language;
+    document.title = title;
+    platform.setWindowTitle(title).catch(() => {});
+  }
+
+  function render(state) {
+    writeTitles(state);
+    if (!state.table) {
+      builtKey = null;
+      if (screen === state.screen || !state.screen) return;
+      screen = state.screen;
+      if (screen.plain) root.textContent = screen.text;
+      else root.innerHTML = messageOnlyMarkup(screen.text, screen.error);
+      return;
+    }
+    screen = null;
+    const { table } = state;
+    const pages = pageCount(table);
+    state.page = Math.max(0, Math.min(state.page, pages - 1));
+    const key = [table, table.rows.length, state.page, state.settings, state.settings.language, state.fileName, state.isNew];
+    if (!sameKey(builtKey, key)) {
+      builtKey = key;
+      const markup = span('editor: markup', () =>
+        editorMarkup({
+          t,
+          table,
+          fileName: state.fileName,
+          isNew: state.isNew,
+          page: state.page,
+          columns: columnsOf(table.headers),
+          savedSheetName: savedSheetName(state.settings.language),
+        }),
+      );
+      span('editor: insertion', () => {
+        root.innerHTML = markup;
+      });
+    }
+    const area = root.querySelector('#editorMessage');
+    if (area) {
+      const { message } = state;
+      const text = message === null ? standingHint(t) : Array.isArray(message.text) ? message.text.join('\n') : String(message.text);
+      const className = message?.error ? 'editor-message error' : 'editor-message';
+      if (area.textContent !== text) area.textContent = text;
+      if (area.className !== className) area.className = className;
+    }
+    const lastPage = pages - 1;
+    for (const button of root.querySelectorAll('button')) {
+      let disabled = state.busy;
+      if (button.id === 'previousPage') disabled ||= state.page === 0;
+      if (button.id === 'nextPage') disabled ||= state.page >= lastPage;
+      if (button.disabled !== disabled) button.disabled = disabled;
+    }
+  }
+
+  return { render };
 }

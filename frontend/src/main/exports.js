@@ -1,14 +1,13 @@
 // Exports, the template download and the platform download links of the main window.
-//
-// Each function takes the main window's context: { state, t(key, params), setStatus,
-// setBusy, refreshStatus, refreshView }.
-import { platform, inShell } from '../platform.js';
+// `createOutputs` takes what they need: the platform adapter, the window's state and its
+// `render` (the DOM writer); each action changes the state and renders.
 import {
   generateExcelDiagram,
   generatePngDiagram,
   generateWordDocument,
   newDeviceTable,
   readDeviceTable,
+  translate,
   validateSettings,
   webHost,
 } from '../core-api.js';
@@ -31,19 +30,6 @@ const shippedTemplates = {
   'zh-TW': { fileName: 'example-zh-tw.xlsx', url: () => new URL('../../templates/example-zh-tw.xlsx', import.meta.url).href },
   en: { fileName: 'example-en.xlsx', url: () => new URL('../../templates/example-en.xlsx', import.meta.url).href },
 };
-
-const releaseArchives = {
-  windows: 'velmora-windows-x64.zip',
-  macos: 'velmora-macos-universal.zip',
-};
-
-/** The two platform links: address on the maker's web host and archive name. */
-export function downloadLinks() {
-  const host = webHost();
-  return Object.fromEntries(
-    Object.entries(releaseArchives).map(([platformKey, name]) => [platformKey, { href: `${host}/${name}`, download: name }]),
-  );
-}
 
 /** The default file name of an export: "机柜图_2025-06-21.xlsx", dated in UTC. */
 export function defaultExportName(t, key, now = new Date()) {
@@ -70,57 +56,6 @@ export async function fetchTemplateBytes(url, t) {
   }
 }
 
-/** Saves bytes through the shell: the save dialog, then save_export. Resolves with the path or null. */
-async function saveThroughShell(ctx, bytes, defaultPath, filterName, extension) {
-  const path = await platform.saveDialog({ defaultPath, filters: [{ name: filterName, extensions: [extension] }] });
-  if (path === null || path === undefined || path === '') return null;
-  await platform.invoke('save_export', { path, bytes, language: ctx.state.settings.language });
-  return path;
-}
-
-/**
- * Whether an output (an export or printing) may start: a list is held, nothing else runs,
- * and the settings are valid; invalid settings are shown in the status panel instead.
- */
-export function readyForOutput(ctx) {
-  const { state } = ctx;
-  if (!state.data || state.busy) return false;
-  const problems = validateSettings(state.settings);
-  if (problems.length > 0) {
-    state.issues = problems;
-    ctx.refreshView();
-    return false;
-  }
-  return true;
-}
-
-/** Runs one export of the format `key`. */
-export async function exportDiagram(ctx, key) {
-  if (!readyForOutput(ctx)) return;
-  const { state, t } = ctx;
-  const format = exportFormats[key];
-  if (!format) return;
-  state.runtimeError = '';
-  ctx.setBusy(true);
-  ctx.setStatus(t('正在生成 {format} 机柜图…', { format: format.label }));
-  try {
-    const bytes = await format.generate(state.data, state.settings);
-    const fileName = defaultExportName(t, key);
-    if (inShell) {
-      const path = await saveThroughShell(ctx, bytes, fileName, t('{format} 文件', { format: format.label }), key);
-      ctx.setStatus(path === null ? t('已取消保存，文件未写入磁盘') : t('保存成功：{path}', { path }));
-    } else {
-      platform.downloadBytes(bytes, fileName, format.mediaType);
-      ctx.setStatus(t('已生成并下载 {name}', { name: fileName }));
-    }
-  } catch (error) {
-    state.runtimeError = t('导出失败：{error}', { error: errorText(error) });
-    ctx.refreshStatus();
-  } finally {
-    ctx.setBusy(false);
-  }
-}
-
 /** The copy on the maker's web host, accepted only when it reads as this language's blank table. */
 async function hostedTemplateBytes(template, language, t) {
   const bytes = await fetchTemplateBytes(`${webHost()}/${template.fileName}`, t);
@@ -131,44 +66,97 @@ async function hostedTemplateBytes(template, language, t) {
   return bytes;
 }
 
-/** Runs one template download in the applied language. */
-export async function downloadTemplateFile(ctx) {
-  const { state, t } = ctx;
-  if (state.busy) return;
-  const language = state.settings.language;
-  const template = shippedTemplates[language] ?? shippedTemplates['zh-CN'];
-  state.runtimeError = '';
-  ctx.setBusy(true);
-  ctx.setStatus(t('正在准备模板文件…'));
-  try {
-    if (inShell) {
-      const bytes = await fetchTemplateBytes(template.url(), t);
-      const path = await saveThroughShell(ctx, bytes, template.fileName, t('Excel 文件'), 'xlsx');
-      ctx.setStatus(path === null ? t('已取消保存，文件未写入磁盘') : t('保存成功：{path}', { path }));
-    } else {
-      let bytes;
-      try {
-        bytes = await hostedTemplateBytes(template, language, t);
-      } catch {
-        bytes = await fetchTemplateBytes(template.url(), t);
-      }
-      platform.downloadBytes(bytes, template.fileName, spreadsheetType);
-      ctx.setStatus(t('已下载模板：{name}', { name: template.fileName }));
-    }
-  } catch (error) {
-    state.runtimeError = t('模板下载失败：{error}', { error: errorText(error) });
-    ctx.refreshStatus();
-  } finally {
-    ctx.setBusy(false);
+/**
+ * Whether an output (an export or printing) may start: a list is held, nothing else runs,
+ * and the settings are valid; invalid settings are shown in the status panel instead.
+ */
+export function readyForOutput(state, render) {
+  if (!state.data || state.busy) return false;
+  const problems = validateSettings(state.settings);
+  if (problems.length > 0) {
+    state.issues = problems;
+    render();
+    return false;
   }
+  return true;
 }
 
-/** Inside the shell, the platform links open through open_download instead of navigating. */
-export async function openDownloadLink(ctx, link) {
-  try {
-    await platform.invoke('open_download', { platform: link.dataset.platform });
-  } catch (error) {
-    ctx.state.runtimeError = ctx.t('无法打开下载链接：{error}', { error: errorText(error) });
-    ctx.refreshStatus();
+/** The main window's outputs over the platform's file saving. */
+export function createOutputs({ platform, state, render }) {
+  const t = (key, params) => translate(key, state.settings.language, params);
+
+  /** Runs `work` as the one output running now; its failure becomes the status panel's error. */
+  async function runBusy(startText, failureKey, work) {
+    state.runtimeError = '';
+    state.busy = true;
+    state.status = startText;
+    render();
+    try {
+      state.status = await work();
+    } catch (error) {
+      state.runtimeError = t(failureKey, { error: errorText(error) });
+    } finally {
+      state.busy = false;
+      render();
+    }
   }
+
+  /** The status text of a saved file: its path, the cancelled save, or the download of `downloadKey`. */
+  function savedText(outcome, downloadKey) {
+    if (outcome.cancelled) return t('已取消保存，文件未写入磁盘');
+    if (outcome.saved !== undefined) return t('保存成功：{path}', { path: outcome.saved });
+    return t(downloadKey, { name: outcome.downloaded });
+  }
+
+  /** Runs one export of the format `key`. */
+  async function exportDiagram(key) {
+    if (!readyForOutput(state, render)) return;
+    const format = exportFormats[key];
+    if (!format) return;
+    await runBusy(t('正在生成 {format} 机柜图…', { format: format.label }), '导出失败：{error}', async () => {
+      const bytes = await format.generate(state.data, state.settings);
+      const outcome = await platform.saveFile({
+        bytes,
+        fileName: defaultExportName(t, key),
+        mediaType: format.mediaType,
+        filterName: t('{format} 文件', { format: format.label }),
+        extension: key,
+        language: state.settings.language,
+      });
+      return savedText(outcome, '已生成并下载 {name}');
+    });
+  }
+
+  /** Runs one template download in the applied language. */
+  async function downloadTemplateFile() {
+    if (state.busy) return;
+    const language = state.settings.language;
+    const template = shippedTemplates[language] ?? shippedTemplates['zh-CN'];
+    await runBusy(t('正在准备模板文件…'), '模板下载失败：{error}', async () => {
+      let bytes = null;
+      if (platform.templatesFromWebHost) bytes = await hostedTemplateBytes(template, language, t).catch(() => null);
+      bytes ??= await fetchTemplateBytes(template.url(), t);
+      const outcome = await platform.saveFile({
+        bytes,
+        fileName: template.fileName,
+        mediaType: spreadsheetType,
+        filterName: t('Excel 文件'),
+        extension: 'xlsx',
+        language,
+      });
+      return savedText(outcome, '已下载模板：{name}');
+    });
+  }
+
+  /** A click on a platform link: the platform follows it (inside the shell through open_download). */
+  async function followDownloadLink(event, link) {
+    try {
+      await platform.followDownloadLink(event, link.dataset.platform);
+    } catch (error) {
+      state.runtimeError = t('无法打开下载链接：{error}', { error: errorText(error) });
+      render();
+    }
+  }
+
+  return { exportDiagram, downloadTemplateFile, followDownloadLink };
 }

@@ -7,8 +7,7 @@
 // and on "beforeprint" for the browser's own Print command (Chromium fires it for its PDF
 // printing too). Building it for every refresh would cost a large list a second of the
 // page's thread and tens of thousands of elements it seldom needs.
-import { platform } from '../platform.js';
-import { buildRackPrintPages, validateSettings } from '../core-api.js';
+import { buildRackPrintPages, translate, validateSettings } from '../core-api.js';
 import { readyForOutput } from './exports.js';
 import { errorText } from '../page-common.js';
 
@@ -56,25 +55,29 @@ export function startPrintLayout(state) {
   });
 }
 
-/** The Print button: the platform's print dialog over the print layout; the outcome goes to the status panel. */
-export async function printDiagram(ctx) {
-  if (!readyForOutput(ctx)) return;
-  const { state, t } = ctx;
+/**
+ * The Print button: the platform's print dialog over the print layout; the outcome goes
+ * to the status panel. `render` is the main window's DOM writer.
+ */
+export async function printDiagram({ platform, state, render }) {
+  if (!readyForOutput(state, render)) return;
+  const t = (key, params) => translate(key, state.settings.language, params);
   state.runtimeError = '';
-  ctx.setBusy(true);
-  ctx.setStatus(t('正在准备打印页面…'));
+  state.busy = true;
+  state.status = t('正在准备打印页面…');
+  render();
   try {
     // Let the status paint before the pages are laid out and the dialog takes over.
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     ensurePrintLayout(state);
     const outcome = await platform.print();
-    if (outcome === 'cancelled') ctx.setStatus(t('已取消打印'));
-    else if (outcome === 'printed') ctx.setStatus(t('打印任务已提交'));
-    else ctx.setStatus(t('已打开打印对话框'));
+    if (outcome === 'cancelled') state.status = t('已取消打印');
+    else if (outcome === 'printed') state.status = t('打印任务已提交');
+    else state.status = t('已打开打印对话框');
   } catch (error) {
     state.runtimeError = t('打印失败：{error}', { error: errorText(error) });
-    ctx.refreshStatus();
   } finally {
-    ctx.setBusy(false);
+    state.busy = false;
+    render();
   }
 }

@@ -1,6 +1,6 @@
-// Markup of the main window, built from its state. Every text passes through the
-// catalogue (`t`) and every text placed in markup through `esc`. These functions read
-// the state and return markup; they bind nothing.
+// The main window's view: markup built from its state (every text through the catalogue
+// and every text placed in markup through `esc`) and `createMainView`, the one writer of
+// the window's DOM. Nothing here binds events or changes the state.
 import { icon } from './icons.js';
 import { spreadsheetType } from '../page-common.js';
 import {
@@ -14,10 +14,25 @@ import {
   resolveTypeColor,
   translate,
   version,
+  webHost,
 } from '../core-api.js';
+import { span } from '../profile.js';
 
 export const productName = 'Velmora';
 const brandTag = 'ORVANTE';
+
+const releaseArchives = {
+  windows: 'velmora-windows-x64.zip',
+  macos: 'velmora-macos-universal.zip',
+};
+
+/** The two platform links: address on the maker's web host and archive name. */
+export function downloadLinks() {
+  const host = webHost();
+  return Object.fromEntries(
+    Object.entries(releaseArchives).map(([platformKey, name]) => [platformKey, { href: `${host}/${name}`, download: name }]),
+  );
+}
 
 /** A catalogue text in the applied language. */
 export function textOf(state, key, params) {
@@ -159,19 +174,36 @@ function generatorPage(state) {
 
 // ── Settings page ──
 
+/** The draft's custom types, as a list. */
+function customTypesOf(state) {
+  const draft = state.draftSettings;
+  return Array.isArray(draft.customTypes) ? draft.customTypes : [];
+}
+
+/** The type names of the colour list's standard rows: the seven standard types, then the list's other types. */
+function colorListNames(state) {
+  const customNames = new Set(customTypesOf(state).map((type) => String(type?.name ?? '').trim()));
+  const names = defaultTypeColors().map((entry) => entry.name);
+  for (const type of state.data?.types ?? []) {
+    const name = canonicalType(type);
+    if (!names.includes(name) && !customNames.has(name)) names.push(name);
+  }
+  return names;
+}
+
+/** The aria-label of a custom type's remove button. */
+function removeTypeLabel(state, type, n) {
+  const name = String(type?.name ?? '');
+  return textOf(state, '删除设备类型 {name}', { name: name === '' ? String(n) : name });
+}
+
 /** The colour list: standard rows, then one row per custom type of the draft. */
 export function buildColorList(state) {
   const t = (key, params) => textOf(state, key, params);
   const draft = state.draftSettings;
   const language = state.settings.language;
-  const customTypes = Array.isArray(draft.customTypes) ? draft.customTypes : [];
-  const customNames = new Set(customTypes.map((type) => String(type?.name ?? '').trim()));
-  const standard = defaultTypeColors().map((entry) => entry.name);
-  const names = [...standard];
-  for (const type of state.data?.types ?? []) {
-    const name = canonicalType(type);
-    if (!names.includes(name) && !customNames.has(name)) names.push(name);
-  }
+  const customTypes = customTypesOf(state);
+  const names = colorListNames(state);
   const rows = names.map(
     (name) =>
       `<label class="color-item"><input class="color-input" type="color"${attrs([['data-type', name], ['value', resolveTypeColor(name, draft.colors)]])} /><span>${esc(localizeType(name, language))}</span></label>`,
@@ -180,7 +212,7 @@ export function buildColorList(state) {
     const n = i + 1;
     const name = String(type?.name ?? '');
     rows.push(
-      `<div class="color-item custom-type"><input class="custom-type-color" type="color" data-custom-index="${i}"${attrs([['aria-label', t('新增设备类型 {n} 的颜色', { n })], ['value', String(type?.color ?? '')]])} /><input class="custom-type-name" data-custom-index="${i}" maxlength="40"${attrs([['aria-label', t('新增设备类型 {n} 的名称', { n })], ['placeholder', t('设备类型名称')], ['value', name]])} /><button type="button" class="remove-type" data-remove-type="${i}"${attrs([['aria-label', t('删除设备类型 {name}', { name: name === '' ? String(n) : name })]])}>${icon('close', 14)}</button></div>`,
+      `<div class="color-item custom-type"><input class="custom-type-color" type="color" data-custom-index="${i}"${attrs([['aria-label', t('新增设备类型 {n} 的颜色', { n })], ['value', String(type?.color ?? '')]])} /><input class="custom-type-name" data-custom-index="${i}" maxlength="40"${attrs([['aria-label', t('新增设备类型 {n} 的名称', { n })], ['placeholder', t('设备类型名称')], ['value', name]])} /><button type="button" class="remove-type" data-remove-type="${i}"${attrs([['aria-label', removeTypeLabel(state, type, n)]])}>${icon('close', 14)}</button></div>`,
     );
   });
   return rows.join('');
@@ -212,7 +244,7 @@ function settingsPage(state) {
       </div>
     </div>
     <div id="settingsError" class="settings-error" role="alert">${esc(state.settingsError)}</div>
-    <div id="settingsNotice" class="settings-notice" role="status"></div>
+    <div id="settingsNotice" class="settings-notice" role="status">${state.settingsNotice ? t(state.settingsNotice) : ''}</div>
     <div class="settings-actions"><button type="button" id="resetSettings" class="text-button">${t('恢复默认设置')}</button><button type="button" id="applySettings" class="apply-button">${t('应用设置')}</button></div>
   </section>
 </section>`;
@@ -230,4 +262,206 @@ ${settingsPage(state)}
 </div>
 </main>
 </div>`;
+}
+
+// ── The DOM writer ──
+
+/** Same values, element by element (a key is a value or a list of values). */
+function sameKey(a, b) {
+  if (!Array.isArray(a) || !Array.isArray(b)) return a === b;
+  return a.length === b.length && a.every((value, i) => value === b[i]);
+}
+
+/** Writes a property only when it differs, so an unchanged control is left alone. */
+function setProperty(element, name, value) {
+  if (element && element[name] !== value) element[name] = value;
+}
+
+/**
+ * The one writer of the main window's DOM. `render(state)` brings the page up to date
+ * with the state: the whole markup when the language changed (or at the first call), else
+ * only the parts whose state changed; input values are written only where they differ
+ * from what the control shows, so typing is never disturbed. `hooks.previewInserted()`
+ * runs after a new diagram was inserted, `hooks.layoutChanged()` after the sidebar or
+ * the page changed.
+ */
+export function createMainView(root, platform, hooks) {
+  const byId = (id) => document.getElementById(id);
+  let builtLanguage = null;
+  let written = new Map(); // part → key of what it shows
+  let shownDraft = null; // the draft record whose values the settings controls show
+
+  // Each part: the key of what it shows and how it is written. Parts marked `inMarkup`
+  // are part of the whole markup, so a whole build leaves them current.
+  const parts = [
+    {
+      name: 'sidebar',
+      inMarkup: true,
+      key: (state) => state.sidebarCollapsed,
+      write(state) {
+        root.querySelector('.shell').classList.toggle('sidebar-collapsed', state.sidebarCollapsed);
+        const toggle = byId('toggleSidebar');
+        const texts = toggleTexts(state);
+        toggle.setAttribute('aria-expanded', texts.expanded);
+        toggle.setAttribute('aria-label', texts.label);
+        toggle.setAttribute('title', texts.title);
+        hooks.layoutChanged();
+      },
+    },
+    {
+      name: 'page',
+      key: (state) => state.activePage,
+      write(state) {
+        const page = state.activePage;
+        byId('generatorPage').hidden = page !== 'generator';
+        byId('settingsPage').hidden = page !== 'settings';
+        byId('pageTitle').textContent = page === 'settings' ? textOf(state, '设置') : productName;
+        for (const button of root.querySelectorAll('.nav-item')) {
+          const active = button.dataset.page === page;
+          button.classList.toggle('active', active);
+          if (active) button.setAttribute('aria-current', 'page');
+          else button.removeAttribute('aria-current');
+        }
+        if (page === 'generator') hooks.layoutChanged();
+      },
+    },
+    {
+      name: 'rackStats',
+      inMarkup: true,
+      key: (state) => isRackStatsShown(state.settings),
+      write: (state) => setProperty(byId('showRackStats'), 'checked', isRackStatsShown(state.settings)),
+    },
+    {
+      name: 'fileSummary',
+      inMarkup: true,
+      key: (state) => fileSummary(state),
+      write(state, markup) {
+        const summary = byId('fileSummary');
+        summary.innerHTML = markup;
+        summary.classList.toggle('hidden', !state.file);
+      },
+    },
+    {
+      name: 'colorList',
+      inMarkup: true,
+      // Rebuilt for another list, another draft (reset, apply) or another number of custom
+      // types, never while a name is typed; the values of its controls are kept current below.
+      key: (state) => [state.settings.language, state.data, state.draftSettings, customTypesOf(state).length],
+      write: (state) => {
+        byId('colorList').innerHTML = buildColorList(state);
+      },
+    },
+    {
+      name: 'settingsError',
+      inMarkup: true,
+      key: (state) => state.settingsError,
+      write: (state) => {
+        byId('settingsError').textContent = state.settingsError;
+      },
+    },
+    {
+      name: 'settingsNotice',
+      inMarkup: true,
+      key: (state) => state.settingsNotice,
+      write: (state) => {
+        byId('settingsNotice').textContent = state.settingsNotice ? textOf(state, state.settingsNotice) : '';
+      },
+    },
+    {
+      name: 'previewBody',
+      inMarkup: true,
+      key: (state) => [state.data, JSON.stringify(state.settings)],
+      write(state) {
+        const body = span('main: preview markup', () => buildPreviewBody(state));
+        span('main: preview insertion', () => {
+          byId('previewBody').innerHTML = body;
+        });
+        hooks.previewInserted();
+      },
+    },
+    {
+      name: 'previewCount',
+      inMarkup: true,
+      key: (state) => previewCount(state),
+      write: (state, text) => {
+        byId('previewCount').textContent = text;
+      },
+    },
+    {
+      name: 'status',
+      key: (state) => [statusContent(state), hasStatusError(state)],
+      write(state, [markup, error]) {
+        byId('statusContent').innerHTML = markup;
+        root.querySelector('.status-dot')?.classList.toggle('error', error);
+      },
+    },
+  ];
+
+  function build(state) {
+    document.documentElement.lang = state.settings.language;
+    document.title = productName;
+    platform.setWindowTitle(productName).catch(() => {});
+    root.innerHTML = mainWindowMarkup(state, downloadLinks());
+    builtLanguage = state.settings.language;
+    written = new Map();
+    for (const part of parts) if (part.inMarkup) written.set(part.name, part.key(state));
+    shownDraft = state.draftSettings;
+    hooks.previewInserted();
+  }
+
+  /** The values of the settings page's controls, where they differ from the draft. */
+  function writeControlValues(state) {
+    const draft = state.draftSettings;
+    const newDraft = draft !== shownDraft;
+    shownDraft = draft;
+    for (const id of ['maxU', 'perRow']) {
+      const input = byId(id);
+      // A new draft (reset, apply) is shown as it is; otherwise compared as numbers, so a
+      // field being typed into ("", "0", "05") stays as typed.
+      if (input && (newDraft || Number(input.value) !== Number(draft[id] ?? ''))) input.value = String(draft[id] ?? '');
+    }
+    setProperty(byId('descriptionMode'), 'value', getDescriptionMode(draft));
+    for (const input of root.querySelectorAll('#colorList .color-input')) {
+      const color = resolveTypeColor(input.dataset.type, draft.colors);
+      if (input.value.toLowerCase() !== color.toLowerCase()) input.value = color;
+    }
+    const customTypes = customTypesOf(state);
+    customTypes.forEach((type, i) => {
+      const color = root.querySelector(`#colorList .custom-type-color[data-custom-index="${i}"]`);
+      const name = root.querySelector(`#colorList .custom-type-name[data-custom-index="${i}"]`);
+      const remove = root.querySelector(`#colorList .remove-type[data-remove-type="${i}"]`);
+      const colorText = String(type?.color ?? '');
+      if (color && color.value.toLowerCase() !== colorText.toLowerCase()) color.value = colorText;
+      setProperty(name, 'value', String(type?.name ?? ''));
+      const label = removeTypeLabel(state, type, i + 1);
+      if (remove && remove.getAttribute('aria-label') !== label) remove.setAttribute('aria-label', label);
+    });
+  }
+
+  /** Disabled states: the busy rule, the language switch, the settings being applied, the export rule. */
+  function writeDisabledStates(state) {
+    setProperty(byId('language'), 'disabled', state.busy || state.switchingLanguage);
+    setProperty(byId('downloadTemplate'), 'disabled', state.busy);
+    setProperty(byId('showRackStats'), 'disabled', state.busy);
+    setProperty(byId('applySettings'), 'disabled', state.applyingSettings);
+    const exportBlocked = state.busy || !state.data || state.issues.length > 0;
+    for (const button of root.querySelectorAll('.export-button, #printDiagram')) setProperty(button, 'disabled', exportBlocked);
+  }
+
+  function render(state) {
+    if (builtLanguage !== state.settings.language) build(state);
+    for (const part of parts) {
+      const key = part.key(state);
+      if (written.has(part.name) && sameKey(written.get(part.name), key)) continue;
+      written.set(part.name, key);
+      part.write(state, key);
+    }
+    writeControlValues(state);
+    writeDisabledStates(state);
+    // The chosen file is forgotten with the held one, so choosing it again imports it again.
+    const input = byId('fileInput');
+    if (!state.file && input && input.value !== '') input.value = '';
+  }
+
+  return { render };
 }

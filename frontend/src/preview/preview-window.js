@@ -1,6 +1,6 @@
 // The enlarged preview window: shows the fragment the main window sends, fitted to the
 // window or at its natural size. Device details are the fragment's own title tooltips.
-import { platform, inShell } from '../platform.js';
+// The handlers change the window's state; `renderPreview` writes it to the page.
 import * as core from '../core-api.js';
 import { span } from '../profile.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
@@ -10,26 +10,49 @@ import { errorText, scaleToViewport } from '../page-common.js';
 export const view = {
   language: 'zh-CN',
   viewMode: 'fit', // "fit" or "actual"
+  // What the content area shows: a text, or the fragment's markup.
+  content: { text: '正在加载预览图…' },
 };
 
 const byId = (id) => document.getElementById(id);
 const t = (key, params) => core.translate(key, view.language, params);
 let scaleFrame = 0;
 let sizeObserver = null;
+let shown = { language: null, content: null, viewMode: null };
 
-/** Puts the window's texts into its language. */
-export function applyPreviewTexts() {
-  const title = t('机柜图放大预览');
-  document.documentElement.lang = view.language;
-  document.title = title;
-  if (inShell) platform.setWindowTitle(title).catch(() => {});
-  document.querySelector('.preview-window-header h1').textContent = title;
-  document.querySelector('.preview-window-header p').textContent = t(
-    '可缩放或滚动查看完整机柜图；将鼠标停在设备色块上查看详细信息。',
-  );
-  document.querySelector('.preview-window-actions').setAttribute('aria-label', t('预览缩放'));
-  byId('fitView').textContent = t('适应窗口');
-  byId('actualView').textContent = t('原始大小');
+/** Writes the state to the page: its texts in the window's language, the view mode's buttons and the content. */
+function renderPreview(platform) {
+  if (shown.language !== view.language) {
+    shown.language = view.language;
+    const title = t('机柜图放大预览');
+    document.documentElement.lang = view.language;
+    document.title = title;
+    platform.setWindowTitle(title).catch(() => {});
+    document.querySelector('.preview-window-header h1').textContent = title;
+    document.querySelector('.preview-window-header p').textContent = t(
+      '可缩放或滚动查看完整机柜图；将鼠标停在设备色块上查看详细信息。',
+    );
+    document.querySelector('.preview-window-actions').setAttribute('aria-label', t('预览缩放'));
+    byId('fitView').textContent = t('适应窗口');
+    byId('actualView').textContent = t('原始大小');
+  }
+  if (shown.viewMode !== view.viewMode) {
+    shown.viewMode = view.viewMode;
+    byId('fitView').setAttribute('aria-pressed', String(view.viewMode === 'fit'));
+    byId('actualView').setAttribute('aria-pressed', String(view.viewMode === 'actual'));
+  }
+  if (shown.content !== view.content) {
+    shown.content = view.content;
+    const content = byId('popupContent');
+    if (view.content.markup === undefined) {
+      content.textContent = view.content.text;
+    } else {
+      span('preview: insertion', () => {
+        content.innerHTML = view.content.markup;
+      });
+      scheduleScale();
+    }
+  }
 }
 
 /**
@@ -58,25 +81,8 @@ function scheduleScale() {
   });
 }
 
-/** Shows a fragment as it came, in the given language (or the current one). */
-export function showPreview(markup, language) {
-  view.language = language === undefined || language === null ? view.language : core.normalizeLanguage(language);
-  applyPreviewTexts();
-  span('preview: insertion', () => {
-    byId('popupContent').innerHTML = typeof markup === 'string' ? markup : '';
-  });
-  scheduleScale();
-}
-
-function setViewMode(mode) {
-  view.viewMode = mode;
-  byId('fitView').setAttribute('aria-pressed', String(mode === 'fit'));
-  byId('actualView').setAttribute('aria-pressed', String(mode === 'actual'));
-  byId('popupViewport').scrollTo(0, 0);
-  scalePreview();
-}
-
-export async function startPreview() {
+/** Starts the window on the platform's adapter. */
+export async function startPreview(platform) {
   const content = byId('popupContent');
   try {
     await core.startCore();
@@ -85,11 +91,25 @@ export async function startPreview() {
     content.textContent = `无法打开预览窗口：${errorText(error)}`;
     return;
   }
+  const render = () => renderPreview(platform);
   const address = readWindowAddress();
   view.language = core.normalizeLanguage(address.language);
-  applyPreviewTexts();
-  content.textContent = t('正在加载预览图…');
   view.viewMode = 'fit';
+  view.content = { text: t('正在加载预览图…') };
+  render();
+
+  /** Shows a fragment as it came, in the given language (or the current one). */
+  const showPreview = (markup, language) => {
+    view.language = language === undefined || language === null ? view.language : core.normalizeLanguage(language);
+    view.content = { markup: typeof markup === 'string' ? markup : '' };
+    render();
+  };
+  const setViewMode = (mode) => {
+    view.viewMode = mode;
+    render();
+    byId('popupViewport').scrollTo(0, 0);
+    scalePreview();
+  };
   byId('fitView').addEventListener('click', () => setViewMode('fit'));
   byId('actualView').addEventListener('click', () => setViewMode('actual'));
   if (typeof ResizeObserver === 'function') {
@@ -97,18 +117,22 @@ export async function startPreview() {
     sizeObserver.observe(byId('popupViewport'));
     sizeObserver.observe(content);
   }
+  const showText = (text) => {
+    view.content = { text };
+    render();
+  };
   if (!isValidToken(address.token)) {
-    content.textContent = t('预览链接无效，请从主界面重新打开。');
+    showText(t('预览链接无效，请从主界面重新打开。'));
     return;
   }
   try {
-    await joinAsPreview({
+    await joinAsPreview(platform, {
       token: address.token,
       owner: address.owner,
       onData: (payload) => showPreview(payload.html, payload.language),
       onLanguage: (payload) => showPreview(payload.html, payload.language),
     });
   } catch (error) {
-    content.textContent = t('无法打开预览窗口：{error}', { error: errorText(error) });
+    showText(t('无法打开预览窗口：{error}', { error: errorText(error) }));
   }
 }

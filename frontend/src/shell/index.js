@@ -1,40 +1,112 @@
-// The desktop shell adapter: the small interface the pages use for everything outside
-// the page itself. A browser-edition adapter offers the same members.
+// The desktop shell adapter. Both adapters (this one and browser/index.js) offer the same
+// members, so the windows' logic never asks which platform it runs on:
 //
-//   kind            "desktop"
-//   available       true inside the desktop shell
-//   currentLabel    this window's label, or null
-//   invoke(cmd, args)                 → Promise<JSON value>, rejects with one error text
-//   emit(event, payload)              → Promise, to every window
-//   emitTo(label, event, payload)     → Promise, addressed to one window
-//   listen(event, handler, {target})  → Promise<unlisten()>; handler({ event, payload, target })
-//   createWindow({ label, url, title, width, height, resizable, center }) → Promise
-//   setWindowTitle(title)             → Promise
-//   windowLabels()                    → Promise<[label]>, the windows open now
-//   saveDialog({ defaultPath, filters: [{ name, extensions }] }) → Promise<path | null>
+//   kind                              "desktop" or "browser"
+//   setWindowTitle(title)             → Promise; the native title of this window
 //   print()                           → Promise<"printed" | "cancelled" | "opened">: the
 //                                       platform's print dialog for this window's page
-//   onOpenedFile(handler)             handler(file, error) for the file the program was started with
-import { currentLabel, inShell, invoke, onOpenedFile } from './core.js';
+//   saveFile({ bytes, fileName, mediaType, filterName, extension, language })
+//                                     → Promise<{ saved: path } | { cancelled: true } | { downloaded: fileName }>
+//   openChannel(name, { token, peer }) → a channel of one exchange between windows (below)
+//   openWindow({ label, url, title, width, height })
+//                                     → Promise<{ isClosed() } | null>; null when refused
+//   followDownloadLink(event, key)    → Promise; a click on a release archive's link
+//   onOpenedFile(handler, { owner })  handler(file, error) for files the program is opened with
+//   forwardOpenedFiles(owner)         a secondary window hands such files to its main window
+//   keepOfflineCopy()                 → Promise; the copy of the pages for use without network
+//   refuseStrayFileDrops(accepts)     file drops outside `accepts(target)` do nothing
+//   templatesFromWebHost              true where templates are fetched from the maker's host first
+//
+// A channel: listen(event, handler(payload)) → Promise; send(event, payload) → Promise;
+// close(). Events and payloads are those of window-link.js. Here a channel rides on the
+// shell's named events: `send` goes to the window labelled `peer` (to every window without
+// one), and with a `token` only payloads carrying that token reach the handlers.
+import { currentLabel, inShell, invoke, onOpenedFile as onShellOpenedFile } from './core.js';
 import { emit, emitTo, listen } from './event.js';
 import { setTitle, windowLabels } from './window.js';
 import { createWindow } from './webview.js';
 import { save, print } from './dialog.js';
 
+function openChannel(name, { token = null, peer = null } = {}) {
+  const stops = [];
+  let closed = false;
+  return {
+    async listen(event, handler) {
+      const stop = await listen(event, ({ payload }) => {
+        if (closed) return;
+        if (token !== null && !(payload && typeof payload === 'object' && payload.token === token)) return;
+        handler(payload);
+      });
+      if (closed) stop();
+      else stops.push(stop);
+    },
+    send(event, payload) {
+      return peer === null ? emit(event, payload) : emitTo(peer, event, payload);
+    },
+    close() {
+      closed = true;
+      for (const stop of stops.splice(0)) stop();
+    },
+  };
+}
+
+/** Opens a window of the shell; it has gone once the shell lists no window with its label. */
+async function openWindow({ label, url, title, width, height }) {
+  await createWindow({ label, url, title, width, height, resizable: true, center: true });
+  return {
+    async isClosed() {
+      const labels = await windowLabels();
+      return Array.isArray(labels) && !labels.includes(label);
+    },
+  };
+}
+
+/** Saves bytes: the save dialog, then the host's save_export. */
+async function saveFile({ bytes, fileName, filterName, extension, language }) {
+  const path = await save({ defaultPath: fileName, filters: [{ name: filterName, extensions: [extension] }] });
+  if (path === null || path === undefined || path === '') return { cancelled: true };
+  await invoke('save_export', { path, bytes, language });
+  return { saved: path };
+}
+
 export const shell = Object.freeze({
   kind: 'desktop',
   available: inShell,
   currentLabel,
+  setWindowTitle: setTitle,
+  print,
+  saveFile,
+  openChannel,
+  openWindow,
+  // The page does not navigate: the host opens the archive's address.
+  followDownloadLink(event, key) {
+    event.preventDefault();
+    return invoke('open_download', { platform: key });
+  },
+  onOpenedFile: (handler) => onShellOpenedFile(handler),
+  // The shell hands a file to the main window itself.
+  forwardOpenedFiles: () => {},
+  // The program's pages come from the program itself.
+  keepOfflineCopy: async () => null,
+  // The shell captures files dropped from outside and delivers them at the drop point.
+  refuseStrayFileDrops: () => {},
+  templatesFromWebHost: false,
+});
+
+/**
+ * The shell's own operations beside the adapter, for pages that drive the bridge itself
+ * (the host's test pages): invoke(cmd, args), emit, emitTo, listen(event, handler,
+ * {target}), createWindow, windowLabels, saveDialog.
+ */
+export const shellBridge = Object.freeze({
+  ...shell,
   invoke,
   emit,
   emitTo,
   listen,
   createWindow,
-  setWindowTitle: setTitle,
   windowLabels,
   saveDialog: save,
-  print,
-  onOpenedFile,
 });
 
 export default shell;

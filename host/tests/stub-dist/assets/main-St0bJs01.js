@@ -1,6 +1,6 @@
 // Stand-in for the main window's logic: loads the WebAssembly core, shows a drop zone
 // and offers the shell adapter to the test driver.
-import { shell } from '../shell/index.js';
+import { shellBridge as shell } from '../shell/index.js';
 import { mountDropZone } from './dropzone-St0bJs03.js';
 
 const { instance } = await WebAssembly.instantiateStreaming(fetch(new URL('./core-St0bW4sm.wasm', import.meta.url)));

@@ -1,6 +1,6 @@
 // Stand-in for the editor and preview windows: listens for the data event, then
 // announces itself, as the real secondary windows do.
-import { shell } from '../shell/index.js';
+import { shellBridge as shell } from '../shell/index.js';
 import { mountDropZone } from './dropzone-St0bJs03.js';
 
 const token = new URLSearchParams(location.search).get('token') ?? '';
