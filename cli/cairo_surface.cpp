@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <span>
 #include <string>
@@ -39,8 +41,6 @@ std::string pangoFamilies(std::string_view css) {
   return out;
 }
 
-enum class PngEncoder { core, cairo };
-
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
   out->insert(out->end(), data, data + length);
@@ -49,8 +49,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 class CairoSurface final : public exports::DrawingSurface {
  public:
-  CairoSurface(cairo_surface_t* surface, double scale, PngEncoder encoder)
-      : surface_(surface), cr_(cairo_create(surface)), encoder_(encoder) {
+  CairoSurface(cairo_surface_t* surface, double scale) : surface_(surface), cr_(cairo_create(surface)) {
     cairo_scale(cr_, scale, scale);
     setUpLayout();
   }
@@ -122,31 +121,18 @@ class CairoSurface final : public exports::DrawingSurface {
     std::vector<std::uint8_t> out;
     if (!surface_) return out;
     cairo_surface_flush(surface_);
-    if (encoder_ == PngEncoder::cairo) {
-      if (cairo_surface_write_to_png_stream(surface_, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
-      return out;
-    }
-    // The core's encoder filters the rows in the raster's own memory: the image is
-    // encoded once, at the end, and no second raster of this size is ever held.
-    unsigned char* data = cairo_image_surface_get_data(surface_);
-    const int width = cairo_image_surface_get_width(surface_);
-    const int height = cairo_image_surface_get_height(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
-    if (!data || width <= 0 || height <= 0) return out;
-    const exports::PixelImage image{.width = width,
-                                    .height = height,
-                                    .stride = static_cast<std::size_t>(stride),
-                                    .format = cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_ARGB32
-                                                  ? exports::PixelFormat::argb32Premultiplied
-                                                  : exports::PixelFormat::xrgb32};
-    try {
-      out = exports::encodePngInPlace(std::span(data, static_cast<std::size_t>(stride) * height), image);
-    } catch (const std::exception&) {
-      out.clear();
-    }
-    cairo_surface_mark_dirty(surface_);
+    if (cairo_surface_write_to_png_stream(surface_, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
     return out;
   }
+
+  // Draws from here on as if the raster began at pixel row `top` of a taller image.
+  void moveToRow(int top, double scale) {
+    cairo_identity_matrix(cr_);
+    cairo_translate(cr_, 0, -top);
+    cairo_scale(cr_, scale, scale);
+  }
+
+  cairo_surface_t* surface() const { return surface_; }
 
  private:
   struct FontEntry {
@@ -197,7 +183,6 @@ class CairoSurface final : public exports::DrawingSurface {
 
   cairo_surface_t* surface_;
   cairo_t* cr_;
-  PngEncoder encoder_ = PngEncoder::core;
   PangoLayout* layout_;
   std::string families_ = pangoFamilies(exports::drawingFontFamilies);
   std::map<std::pair<double, bool>, FontEntry> fonts_;
@@ -208,18 +193,120 @@ class CairoSurface final : public exports::DrawingSurface {
   PangoRectangle lastLogical_{};
 };
 
-}  // namespace
+// Records the drawing, then paints it a band of rows at a time on one small raster and
+// hands each band's rows to the encoder, so the whole image is never held in memory.
+// Every band is painted by the same Cairo calls as a whole raster would be, moved by a
+// whole number of pixel rows, so the pixels are the same.
+class BandedSurface final : public exports::DrawingSurface {
+ public:
+  BandedSurface(std::unique_ptr<CairoSurface> band, int width, int height, int bandRows, double scale)
+      : band_(std::move(band)), width_(width), height_(height), bandRows_(bandRows), scale_(scale) {}
 
-namespace {
+  void fillRect(double x, double y, double w, double h, std::string_view color) override {
+    Op& op = add(Op::Kind::fill, x, y, y, y + h, color);
+    op.w = w;
+    op.h = h;
+  }
+  void strokeRect(double x, double y, double w, double h, std::string_view color, double lineWidth) override {
+    Op& op = add(Op::Kind::stroke, x, y, y - lineWidth, y + h + lineWidth, color);
+    op.w = w;
+    op.h = h;
+    op.lineWidth = lineWidth;
+  }
+  void fillText(std::string_view text, double x, double y, const exports::Font& font, exports::TextAlign align,
+                std::string_view color, std::optional<double> maxWidth) override {
+    // Glyphs may reach beyond the em box (accents, tall scripts): a generous reach.
+    Op& op = add(Op::Kind::text, x, y, y - 2 * font.size, y + 2 * font.size, color);
+    op.text.assign(text);
+    op.font = font;
+    op.align = align;
+    op.maxWidth = maxWidth;
+  }
+  double measureText(std::string_view text, const exports::Font& font) override {
+    return band_->measureText(text, font);
+  }
 
-std::unique_ptr<exports::DrawingSurface> createSurface(int pixelWidth, int pixelHeight, double scale,
-                                                      PngEncoder encoder) {
+  std::vector<std::uint8_t> encodePng() override {
+    try {
+      return encode();
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+
+ private:
+  struct Op {
+    enum class Kind { fill, stroke, text } kind = Kind::fill;
+    double x = 0, y = 0, w = 0, h = 0, lineWidth = 1;
+    double top = 0, bottom = 0;  // the rows it may touch, layout units
+    std::string color;
+    std::string text;
+    exports::Font font;
+    exports::TextAlign align = exports::TextAlign::left;
+    std::optional<double> maxWidth;
+  };
+
+  Op& add(Op::Kind kind, double x, double y, double top, double bottom, std::string_view color) {
+    Op& op = ops_.emplace_back();
+    op.kind = kind;
+    op.x = x;
+    op.y = y;
+    op.top = top;
+    op.bottom = bottom;
+    op.color.assign(color);
+    return op;
+  }
+
+  std::vector<std::uint8_t> encode() {
+    cairo_surface_t* raster = band_->surface();
+    exports::PngRowWriter writer(width_, height_, exports::PixelFormat::xrgb32, false);
+    // A first fill over the whole image paints every pixel of every band; otherwise a
+    // band starts cleared, as a new raster does.
+    const bool covered = !ops_.empty() && ops_.front().kind == Op::Kind::fill && ops_.front().x <= 0 && ops_.front().y <= 0 &&
+                         ops_.front().w * scale_ >= width_ && ops_.front().h * scale_ >= height_;
+    for (int top = 0; top < height_; top += bandRows_) {
+      const int rows = std::min(bandRows_, height_ - top);
+      cairo_surface_flush(raster);
+      unsigned char* data = cairo_image_surface_get_data(raster);
+      const int stride = cairo_image_surface_get_stride(raster);
+      if (!covered) std::memset(data, 0, static_cast<std::size_t>(stride) * bandRows_);
+      cairo_surface_mark_dirty(raster);
+      band_->moveToRow(top, scale_);
+      const double from = top / scale_ - 1, to = (top + rows) / scale_ + 1;
+      for (const Op& op : ops_) {
+        if (op.bottom < from || op.top > to) continue;
+        switch (op.kind) {
+          case Op::Kind::fill: band_->fillRect(op.x, op.y, op.w, op.h, op.color); break;
+          case Op::Kind::stroke: band_->strokeRect(op.x, op.y, op.w, op.h, op.color, op.lineWidth); break;
+          case Op::Kind::text: band_->fillText(op.text, op.x, op.y, op.font, op.align, op.color, op.maxWidth); break;
+        }
+      }
+      if (!band_->ok()) return {};
+      cairo_surface_flush(raster);
+      writer.addRows(cairo_image_surface_get_data(raster), static_cast<std::size_t>(stride), rows);
+    }
+    return writer.finish();
+  }
+
+  std::unique_ptr<CairoSurface> band_;
+  int width_;
+  int height_;
+  int bandRows_;
+  double scale_;
+  std::vector<Op> ops_;
+};
+
+// Rows painted at a time: small enough to stay in the processor's caches, large enough
+// that few operations straddle two bands.
+constexpr int kBandRows = 256;
+
+std::unique_ptr<CairoSurface> createRaster(int pixelWidth, int pixelHeight, double scale) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return nullptr;
   }
-  auto result = std::make_unique<CairoSurface>(surface, scale, encoder);
+  auto result = std::make_unique<CairoSurface>(surface, scale);
   if (!result->ok()) return nullptr;
   return result;
 }
@@ -227,11 +314,14 @@ std::unique_ptr<exports::DrawingSurface> createSurface(int pixelWidth, int pixel
 }  // namespace
 
 std::unique_ptr<exports::DrawingSurface> createCairoSurface(int pixelWidth, int pixelHeight, double scale) {
-  return createSurface(pixelWidth, pixelHeight, scale, PngEncoder::core);
+  if (pixelWidth <= 0 || pixelHeight <= 0) return nullptr;
+  auto band = createRaster(pixelWidth, std::min(pixelHeight, kBandRows), scale);
+  if (!band) return nullptr;
+  return std::make_unique<BandedSurface>(std::move(band), pixelWidth, pixelHeight, std::min(pixelHeight, kBandRows), scale);
 }
 
 std::unique_ptr<exports::DrawingSurface> createCairoReferenceSurface(int pixelWidth, int pixelHeight, double scale) {
-  return createSurface(pixelWidth, pixelHeight, scale, PngEncoder::cairo);
+  return createRaster(pixelWidth, pixelHeight, scale);
 }
 
 std::unique_ptr<exports::DrawingSurface> createCairoContextSurface(cairo_t* cr) {
@@ -239,7 +329,7 @@ std::unique_ptr<exports::DrawingSurface> createCairoContextSurface(cairo_t* cr) 
 }
 
 exports::TextMeasurer cairoTextMeasurer() {
-  std::shared_ptr<exports::DrawingSurface> surface = createCairoSurface(1, 1, 1);
+  std::shared_ptr<exports::DrawingSurface> surface = createRaster(1, 1, 1);
   if (!surface) return nullptr;
   return [surface](std::string_view text, const exports::Font& font) { return surface->measureText(text, font); };
 }

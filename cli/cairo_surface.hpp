@@ -1,5 +1,5 @@
-// The drawing surface of the command-line tool: an in-memory Cairo raster with text laid
-// out by Pango, encoded as PNG by the core's encoder (Cairo's own is kept for comparison).
+// The drawing surface of the command-line tool: Cairo rasters with text laid out by Pango,
+// encoded as PNG by the core's encoder (Cairo's own is kept for comparison).
 #pragma once
 
 #include <memory>
@@ -11,13 +11,14 @@ typedef struct _cairo cairo_t;
 
 namespace velmora::cli {
 
-// An opaque RGB raster of the given pixel size drawing at `scale` pixels per
-// layout unit; null when Cairo cannot allocate it. Its encodePng() uses the core's
-// encoder, which filters in the raster's own memory: it may be called once.
+// An opaque RGB image of the given pixel size drawing at `scale` pixels per layout unit;
+// null when Cairo cannot allocate it. The drawing is recorded and painted a band of rows
+// at a time when encodePng() streams it to the core's encoder, so the whole raster is
+// never held.
 std::unique_ptr<exports::DrawingSurface> createCairoSurface(int pixelWidth, int pixelHeight, double scale);
 
-// The same raster encoded by Cairo's own PNG writer: the reference of the benchmarks
-// and of the tests that compare decoded pixels.
+// The same drawing on one whole raster encoded by Cairo's own PNG writer: the reference
+// of the benchmarks and of the tests that compare decoded pixels.
 std::unique_ptr<exports::DrawingSurface> createCairoReferenceSurface(int pixelWidth, int pixelHeight, double scale);
 
 // A surface drawing on an existing context (a PDF page) in its current transformation,

@@ -1,6 +1,6 @@
 // The core's PNG encoder for the pages: RGBA pixels of a canvas (getImageData) in, the
-// PNG bytes out. The pixels are copied into the module's memory once and filtered there
-// in place, so the encoder holds no second raster.
+// PNG bytes out. The pixels are copied into the module's memory once; the encoder
+// compresses them row by row and holds no second raster.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -24,7 +24,7 @@ val encodePng(const val& rgba, int width, int height) {
                                        .height = height,
                                        .stride = static_cast<std::size_t>(width) * 4,
                                        .format = velmora::exports::PixelFormat::rgba};
-    std::vector<std::uint8_t> png = velmora::exports::encodePngInPlace(pixels, image);
+    std::vector<std::uint8_t> png = velmora::exports::encodePng(pixels, image);
     pixels = {};
     return velmora::wasm::toUint8Array(png);
   } catch (const std::exception&) {

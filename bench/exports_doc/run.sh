@@ -15,6 +15,7 @@ mkdir -p "$out"
 import sys, openpyxl
 book = openpyxl.Workbook()
 sheet = book.active
+sheet.title = "Equipment List"
 sheet.append(["Device Type", "Device Name", "Rack Name", "Start U", "End U", "Model", "Serial Number", "Description"])
 types = ["Server", "Network Device", "Storage Device", "Security Device", "PDU"]
 for r in range(25):

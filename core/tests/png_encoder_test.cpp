@@ -5,6 +5,7 @@
 #include <libdeflate.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -161,7 +162,7 @@ TEST(PngEncoder, CairoRastersWithStrideAndPremultipliedAlpha) {
   EXPECT_EQ(d.samples, rgba) << "colour un-premultiplied by Cairo's rule; alpha 0 gives 0, 0, 0, 0";
 }
 
-TEST(PngEncoder, InPlaceWritesTheSameFileAndLargeStreamsSpanChunks) {
+TEST(PngEncoder, LargeStreamsSpanChunks) {
   // Noise compresses to more than one IDAT chunk.
   const int width = 700, height = 600;
   auto px = drawingRgba(width, height, true, 11);
@@ -169,13 +170,56 @@ TEST(PngEncoder, InPlaceWritesTheSameFileAndLargeStreamsSpanChunks) {
   for (std::size_t i = 0; i < px.size(); ++i)
     if (i % 4 != 3) px[i] = static_cast<std::uint8_t>(random());
   const PixelImage image{.width = width, .height = height, .stride = width * 4u, .format = PixelFormat::rgba};
-  const auto copied = encodePng(px, image);
-  auto scratch = px;
-  EXPECT_EQ(encodePngInPlace(scratch, image), copied);
-  const Decoded d = decode(copied);
+  const Decoded d = decode(encodePng(px, image));
   EXPECT_GT(d.idatChunks, 1);
   for (std::size_t i = 0, j = 0; i < px.size(); i += 4, j += 3)
     ASSERT_TRUE(d.samples[j] == px[i] && d.samples[j + 1] == px[i + 1] && d.samples[j + 2] == px[i + 2]) << i;
+}
+
+// Runs of rows equal to the row above, of every length around the pieces the writer puts
+// in for them, at the start, between other rows and at the end, with rows arriving in
+// batches that cut through the runs: the same file as in one batch, the same pixels.
+TEST(PngEncoder, RowsInBatchesAndRunsOfEqualRows) {
+  const int width = 37;
+  std::vector<int> runs = {0, 1, 2, 3, 4, 5, 7, 8, 9, 63, 64, 65, 72, 129, 200};
+  std::vector<std::uint8_t> px;
+  std::mt19937 random(5);
+  int height = 0;
+  const auto addRow = [&](bool noise) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t v = noise ? static_cast<std::uint8_t>(random()) : static_cast<std::uint8_t>(x * 7);
+      px.insert(px.end(), {v, static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(height), 255});
+    }
+    ++height;
+  };
+  for (int run : runs) {
+    addRow(true);
+    for (int i = 0; i < run; ++i) {
+      px.insert(px.end(), px.end() - 4 * width, px.end());
+      ++height;
+    }
+  }
+  for (int i = 0; i < 70; ++i) {  // ends in a run
+    px.insert(px.end(), px.end() - 4 * width, px.end());
+    ++height;
+  }
+  const PixelImage image{.width = width, .height = height, .stride = width * 4u, .format = PixelFormat::rgba};
+  const auto whole = encodePng(px, image);
+  const Decoded d = decode(whole);
+  ASSERT_EQ(d.height, height);
+  for (std::size_t i = 0, j = 0; i < px.size(); i += 4, j += 3)
+    ASSERT_TRUE(d.samples[j] == px[i] && d.samples[j + 1] == px[i + 1] && d.samples[j + 2] == px[i + 2]) << i / 4;
+  for (int batch : {1, 3, 64, 100}) {
+    SCOPED_TRACE(batch);
+    PngRowWriter writer(width, height, PixelFormat::rgba, false);
+    for (int y = 0; y < height; y += batch)
+      writer.addRows(&px[static_cast<std::size_t>(y) * width * 4], width * 4u, std::min(batch, height - y));
+    EXPECT_EQ(writer.finish(), whole);
+  }
+  PngRowWriter shortOfRows(width, 3, PixelFormat::rgba, false);
+  shortOfRows.addRows(px.data(), width * 4u, 2);
+  EXPECT_THROW(shortOfRows.finish(), std::logic_error);
+  EXPECT_THROW(shortOfRows.addRows(px.data(), width * 4u, 2), std::logic_error);
 }
 
 TEST(PngEncoder, RefusesSizesThePixelsDoNotHold) {

@@ -1,21 +1,21 @@
-// PNG encoding: rows converted to RGB or RGBA, filtered, compressed in one libdeflate call.
+// PNG encoding: rows converted to RGB or RGBA, filtered, and compressed by zlib as they come.
 #include "velmora/exports/png_encoder.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 namespace velmora::exports {
 
 namespace {
 
-// Drawings are large flat areas with some anti-aliased text; beyond this level the
-// files hardly shrink while the time grows several-fold.
-constexpr int kCompressionLevel = 3;
 constexpr std::size_t kChunkSize = 1u << 20;  // bytes of compressed data per IDAT chunk
 
 std::uint32_t load32(const std::uint8_t* p) {
@@ -81,7 +81,8 @@ void convertRow(const std::uint8_t* src, std::uint8_t* dst, int width, PixelForm
   }
 }
 
-unsigned cost(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+// |v| of the byte read as signed: the distance of a filtered byte from zero.
+inline std::uint32_t cost(std::uint8_t v) { return static_cast<std::uint32_t>(std::abs(static_cast<std::int8_t>(v))); }
 
 // Writes the filter byte and the filtered row. Of "none", "sub" and "up" the one with the
 // smallest sum of absolute values wins; a row equal to the one above is all zeros as "up".
@@ -91,12 +92,21 @@ void filterRow(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
     std::memset(out + 1, 0, n);
     return;
   }
+  // Branch-free loops with 32-bit sums (a row of 2^24 pixels × 4 × 128 would not fit,
+  // so long rows sum in 64 bits), which the compiler turns into vector code.
   std::uint64_t none = 0, sub = 0, up = 0;
-  const std::size_t b = static_cast<std::size_t>(bpp);
-  for (std::size_t i = 0; i < n; ++i) {
-    none += cost(cur[i]);
-    sub += cost(static_cast<std::uint8_t>(cur[i] - (i >= b ? cur[i - b] : 0)));
-    if (prev) up += cost(static_cast<std::uint8_t>(cur[i] - prev[i]));
+  const std::size_t b = std::min(n, static_cast<std::size_t>(bpp));
+  for (std::size_t i = 0; i < b; ++i) sub += cost(cur[i]);
+  for (std::size_t at = 0; at < n; at += 1u << 16) {
+    const std::size_t end = std::min(n, at + (1u << 16));
+    std::uint32_t none32 = 0, sub32 = 0, up32 = 0;
+    for (std::size_t i = at; i < end; ++i) none32 += cost(cur[i]);
+    for (std::size_t i = std::max(at, b); i < end; ++i) sub32 += cost(static_cast<std::uint8_t>(cur[i] - cur[i - b]));
+    if (prev)
+      for (std::size_t i = at; i < end; ++i) up32 += cost(static_cast<std::uint8_t>(cur[i] - prev[i]));
+    none += none32;
+    sub += sub32;
+    up += up32;
   }
   std::uint8_t* o = out + 1;
   if (prev && up < sub && up < none) {
@@ -127,49 +137,173 @@ void putChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uin
   put32(out, libdeflate_crc32(0, out.data() + start, size + 4));
 }
 
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
+// A run of rows equal to the row above filters to "up" and zeros. Such runs are most rows
+// of a drawing; instead of compressing them byte by byte, the stream is cut at a full
+// flush (no later match reaches back across the cut) and a piece compressed once per image
+// for a run of that length is put in. Shorter runs go through the stream like other rows.
+constexpr int kRunThreshold = 4;
+constexpr int kRunPieces[] = {64, 8, 1};  // rows per precompressed piece, largest first
+constexpr std::uint32_t kAdlerBase = 65521;
 
-std::vector<std::uint8_t> encode(const std::uint8_t* pixels, std::uint8_t* scratch, const PixelImage& image) {
-  const bool opaque = image.format == PixelFormat::xrgb32 || allOpaque(pixels, image);
-  const int channels = opaque ? 3 : 4;
-  const std::size_t samples = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
-  const std::size_t rowBytes = samples + 1;
-  const std::size_t filteredSize = rowBytes * static_cast<std::size_t>(image.height);
+}  // namespace
 
-  // The filtered rows go to the caller's memory when they fit in it (row by row they
-  // never overtake the source rows still to be read), else to a buffer of their own.
-  std::unique_ptr<std::uint8_t[]> own;
-  std::uint8_t* filtered = scratch && rowBytes <= image.stride ? scratch : nullptr;
-  if (!filtered) {
-    own.reset(new (std::nothrow) std::uint8_t[filteredSize]);
-    if (!own) throw std::runtime_error("out of memory");
-    filtered = own.get();
+struct PngRowWriter::State {
+  int width = 0;
+  int height = 0;
+  PixelFormat format = PixelFormat::rgba;
+  int channels = 3;
+  std::size_t samples = 0;  // bytes of one row's samples, the filter byte not counted
+  int rowsAdded = 0;
+  int pendingEqualRows = 0;
+  std::vector<std::uint8_t> lastSource;  // the previous batch's last row, as given
+  std::vector<std::uint8_t> rows;        // the current and the previous row as samples
+  std::uint8_t* cur = nullptr;
+  std::uint8_t* prev = nullptr;
+  std::vector<std::uint8_t> filtered;  // filter byte + samples
+  std::vector<std::uint8_t> equalRow;  // "up" and zeros
+  std::vector<std::uint8_t> pieces[std::size(kRunPieces)];
+  z_stream stream{};
+  bool streamOpen = false;
+  std::vector<std::uint8_t> zlib;  // zlib header, raw deflate data, Adler-32 at the end
+  std::uint32_t adler = 1;
+  std::uint8_t buffer[1 << 16];
+
+  ~State() {
+    if (streamOpen) deflateEnd(&stream);
   }
-  std::vector<std::uint8_t> rows(2 * samples);
-  std::uint8_t* cur = rows.data();
-  std::uint8_t* prev = rows.data() + samples;
-  for (int y = 0; y < image.height; ++y) {
-    convertRow(pixels + static_cast<std::size_t>(y) * image.stride, cur, image.width, image.format, channels);
-    filterRow(cur, y ? prev : nullptr, samples, channels, filtered + static_cast<std::size_t>(y) * rowBytes);
+
+  void deflateInto(z_stream& z, std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size,
+                   int flush) {
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    do {
+      z.next_out = buffer;
+      z.avail_out = sizeof buffer;
+      const int rc = ::deflate(&z, flush);
+      if (rc == Z_STREAM_ERROR) throw std::runtime_error("PNG compression failed");
+      out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+    } while (z.avail_out == 0 || z.avail_in != 0);
+  }
+
+  // The Adler-32 of `count` rows of "up" and zeros, without reading them.
+  void adlerOfEqualRows(int count) {
+    std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+    const std::uint64_t zeros = samples % kAdlerBase;
+    for (int i = 0; i < count; ++i) {
+      s1 = (s1 + 2) % kAdlerBase;
+      s2 = (s2 + s1 + zeros * s1) % kAdlerBase;
+    }
+    adler = static_cast<std::uint32_t>((s2 << 16) | s1);
+  }
+
+  // The raw deflate data of `rows` equal rows, complete blocks ending on a byte boundary
+  // and referring to nothing before them.
+  const std::vector<std::uint8_t>& piece(std::size_t index) {
+    std::vector<std::uint8_t>& out = pieces[index];
+    if (!out.empty()) return out;
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("out of memory");
+    try {
+      for (int i = 0; i < kRunPieces[index]; ++i) deflateInto(z, out, equalRow.data(), equalRow.size(), Z_NO_FLUSH);
+      deflateInto(z, out, nullptr, 0, Z_FULL_FLUSH);
+    } catch (...) {
+      deflateEnd(&z);
+      throw;
+    }
+    deflateEnd(&z);
+    return out;
+  }
+
+  void flushEqualRows() {
+    int count = pendingEqualRows;
+    if (count == 0) return;
+    pendingEqualRows = 0;
+    adlerOfEqualRows(count);
+    if (count < kRunThreshold) {
+      for (int i = 0; i < count; ++i) deflateInto(stream, zlib, equalRow.data(), equalRow.size(), Z_NO_FLUSH);
+      return;
+    }
+    deflateInto(stream, zlib, nullptr, 0, Z_FULL_FLUSH);
+    for (std::size_t p = 0; p < std::size(kRunPieces); ++p) {
+      for (; count >= kRunPieces[p]; count -= kRunPieces[p]) {
+        const std::vector<std::uint8_t>& bytes = piece(p);
+        zlib.insert(zlib.end(), bytes.begin(), bytes.end());
+      }
+    }
+  }
+
+  void addRow(const std::uint8_t* source) {
+    flushEqualRows();
+    convertRow(source, cur, width, format, channels);
+    filterRow(cur, rowsAdded ? prev : nullptr, samples, channels, filtered.data());
+    adler = libdeflate_adler32(adler, filtered.data(), filtered.size());
+    deflateInto(stream, zlib, filtered.data(), filtered.size(), Z_NO_FLUSH);
     std::swap(cur, prev);
   }
+};
 
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(kCompressionLevel));
-  if (!compressor) throw std::runtime_error("out of memory");
-  // Not zero-filled: only the pages the compressor writes are ever touched.
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
-  std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[bound]);
-  if (!packed) throw std::runtime_error("out of memory");
-  const std::size_t packedSize = libdeflate_zlib_compress(compressor.get(), filtered, filteredSize, packed.get(), bound);
-  if (packedSize == 0) throw std::runtime_error("PNG compression failed");
-  own.reset();
+PngRowWriter::PngRowWriter(int width, int height, PixelFormat format, bool alpha) : state_(std::make_unique<State>()) {
+  if (width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24))
+    throw std::invalid_argument("PNG size out of range");
+  State& s = *state_;
+  s.width = width;
+  s.height = height;
+  s.format = format;
+  s.channels = alpha ? 4 : 3;
+  s.samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(s.channels);
+  s.rows.resize(2 * s.samples);
+  s.cur = s.rows.data();
+  s.prev = s.rows.data() + s.samples;
+  s.filtered.resize(s.samples + 1);
+  s.equalRow.assign(s.samples + 1, 0);
+  s.equalRow[0] = 2;
+  if (deflateInit2(&s.stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("out of memory");
+  s.streamOpen = true;
+  // Deflate with a 32 KiB window, no dictionary, fastest level.
+  s.zlib = {0x78, 0x01};
+}
 
-  std::vector<std::uint8_t> out;
-  out.reserve(packedSize + packedSize / kChunkSize * 12 + 64);
+PngRowWriter::~PngRowWriter() = default;
+
+void PngRowWriter::addRows(const std::uint8_t* pixels, std::size_t stride, int count) {
+  State& s = *state_;
+  if (count < 0 || count > s.height - s.rowsAdded) throw std::logic_error("more PNG rows than the image holds");
+  const std::size_t rowBytes = 4 * static_cast<std::size_t>(s.width);
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(i) * stride;
+    const std::uint8_t* above = i ? row - stride : s.rowsAdded ? s.lastSource.data() : nullptr;
+    // Equal source rows are equal sample rows; the converse is left to the filter.
+    if (above && std::memcmp(row, above, rowBytes) == 0) {
+      ++s.pendingEqualRows;
+    } else {
+      s.addRow(row);
+    }
+    ++s.rowsAdded;
+  }
+  if (count) s.lastSource.assign(pixels + static_cast<std::size_t>(count - 1) * stride,
+                                 pixels + static_cast<std::size_t>(count - 1) * stride + rowBytes);
+}
+
+std::vector<std::uint8_t> PngRowWriter::finish() {
+  State& s = *state_;
+  if (s.rowsAdded != s.height) throw std::logic_error("PNG rows missing");
+  s.flushEqualRows();
+  s.stream.next_in = nullptr;
+  s.stream.avail_in = 0;
+  for (;;) {
+    s.stream.next_out = s.buffer;
+    s.stream.avail_out = sizeof s.buffer;
+    const int rc = ::deflate(&s.stream, Z_FINISH);
+    s.zlib.insert(s.zlib.end(), s.buffer, s.buffer + (sizeof s.buffer - s.stream.avail_out));
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("PNG compression failed");
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) s.zlib.push_back(static_cast<std::uint8_t>(s.adler >> shift));
+
   static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  out.insert(out.end(), signature, signature + 8);
+  std::vector<std::uint8_t> out(signature, signature + 8);
+  out.reserve(s.zlib.size() + s.zlib.size() / kChunkSize * 12 + 64);
   std::uint8_t header[13];
   const auto be32 = [](std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v >> 24);
@@ -177,17 +311,20 @@ std::vector<std::uint8_t> encode(const std::uint8_t* pixels, std::uint8_t* scrat
     p[2] = static_cast<std::uint8_t>(v >> 8);
     p[3] = static_cast<std::uint8_t>(v);
   };
-  be32(header, static_cast<std::uint32_t>(image.width));
-  be32(header + 4, static_cast<std::uint32_t>(image.height));
-  header[8] = 8;                   // bits per sample
-  header[9] = opaque ? 2 : 6;      // RGB or RGBA
+  be32(header, static_cast<std::uint32_t>(s.width));
+  be32(header + 4, static_cast<std::uint32_t>(s.height));
+  header[8] = 8;                             // bits per sample
+  header[9] = s.channels == 4 ? 6 : 2;       // RGBA or RGB
   header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering, no interlace
   putChunk(out, "IHDR", header, sizeof header);
-  for (std::size_t at = 0; at < packedSize; at += kChunkSize)
-    putChunk(out, "IDAT", packed.get() + at, std::min(kChunkSize, packedSize - at));
+  for (std::size_t at = 0; at < s.zlib.size(); at += kChunkSize)
+    putChunk(out, "IDAT", s.zlib.data() + at, std::min(kChunkSize, s.zlib.size() - at));
   putChunk(out, "IEND", nullptr, 0);
+  s.zlib = {};
   return out;
 }
+
+namespace {
 
 void checkImage(std::size_t size, const PixelImage& image) {
   if (image.width <= 0 || image.height <= 0 || image.width > (1 << 24) || image.height > (1 << 24))
@@ -202,12 +339,10 @@ void checkImage(std::size_t size, const PixelImage& image) {
 
 std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> pixels, const PixelImage& image) {
   checkImage(pixels.size(), image);
-  return encode(pixels.data(), nullptr, image);
-}
-
-std::vector<std::uint8_t> encodePngInPlace(std::span<std::uint8_t> pixels, const PixelImage& image) {
-  checkImage(pixels.size(), image);
-  return encode(pixels.data(), pixels.data(), image);
+  const bool opaque = image.format == PixelFormat::xrgb32 || allOpaque(pixels.data(), image);
+  PngRowWriter writer(image.width, image.height, image.format, !opaque);
+  writer.addRows(pixels.data(), image.stride, image.height);
+  return writer.finish();
 }
 
 }  // namespace velmora::exports

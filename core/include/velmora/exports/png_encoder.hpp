@@ -1,9 +1,10 @@
 // A PNG encoder for raster drawings: 8-bit RGB or RGBA, each row filtered with the
-// cheapest of "none", "sub" and "up" for flat-colour content, compressed with libdeflate.
+// cheapest of "none", "sub" and "up" for flat-colour content, compressed as it arrives.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -33,8 +34,26 @@ struct PixelImage {
 // std::runtime_error when memory runs out.
 std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> pixels, const PixelImage& image);
 
-// The same, building the filtered rows in the pixels' own memory where they fit (RGB
-// output), so no second raster is held; the pixels are garbage afterwards.
-std::vector<std::uint8_t> encodePngInPlace(std::span<std::uint8_t> pixels, const PixelImage& image);
+// Writes a PNG whose rows arrive a few at a time (a raster drawn band by band), so the
+// whole image is never held. Rows are compressed as they come; a row equal to the one
+// above costs almost nothing, which is most rows of a drawing.
+class PngRowWriter {
+ public:
+  // `alpha` writes RGBA, otherwise RGB (the alpha of the pixels is then ignored).
+  // Throws std::invalid_argument for a size out of range.
+  PngRowWriter(int width, int height, PixelFormat format, bool alpha);
+  ~PngRowWriter();
+  PngRowWriter(const PngRowWriter&) = delete;
+  PngRowWriter& operator=(const PngRowWriter&) = delete;
+
+  // The next `count` rows, each 4 × width bytes of the format, `stride` bytes apart.
+  void addRows(const std::uint8_t* pixels, std::size_t stride, int count);
+  // The PNG file; throws std::logic_error unless exactly `height` rows were added.
+  std::vector<std::uint8_t> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace velmora::exports
