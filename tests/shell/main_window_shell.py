@@ -158,10 +158,13 @@ def main():
         check(size is not None and size[0] > 0 and size[1] > 0, "the written file is a PNG image of %s pixels" % (size,))
 
         # Cancelling the dialog writes nothing; a path the shell refuses is reported.
-        def export_status():
+        def export_status(previous=None):
+            # With a previous text, waits for the status to move on from it: a click that opens
+            # no dialog is only known to have been handled once the page reports something new.
             return wait_page(app, """
               const t = document.querySelector('#statusContent .status-main strong').textContent;
-              return !t.startsWith('正在') && !document.getElementById('language').disabled && t;""")
+              return !t.startsWith('正在') && !document.getElementById('language').disabled
+                && t !== %s && t;""" % json.dumps(previous))
         before = visible_windows(env)
         click_element(app, env, '.export-button[data-format="xlsx"]')
         wid, _ = wait_dialog(env, before, timeout=60)
@@ -184,7 +187,7 @@ def main():
         printed = os.path.join(out, "printed.pdf")
         app.command("printToFile", path=printed)
         click_element(app, env, "#printDiagram")
-        status = export_status()
+        status = export_status(previous=status)
         check(status == "打印任务已提交", "the print operation's outcome is reported: %r" % status)
         info = subprocess.run(["pdfinfo", printed], capture_output=True, text=True).stdout if os.path.exists(printed) else ""
         pages = next((int(line.split()[1]) for line in info.splitlines() if line.startswith("Pages:")), 0)
