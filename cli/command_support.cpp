@@ -1,9 +1,12 @@
 #include "command_support.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 
+#include "velmora/devicelist.hpp"
 #include "velmora/diagram.hpp"
 #include "velmora/i18n.hpp"
 
@@ -21,18 +24,26 @@ std::string Arguments::required(const std::string& name) const {
   return *v;
 }
 
-Arguments parseArguments(int argc, char** argv, int first, const std::vector<std::string>& known) {
+Arguments parseArguments(int argc, char** argv, int first, const std::vector<std::string>& known,
+                         const std::vector<std::string>& knownFlags) {
+  auto isOne = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
   Arguments args;
   for (int i = first; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-o") a = "--output";
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       std::string name = a.substr(2);
-      bool ok = false;
-      for (const std::string& k : known) ok = ok || k == name;
-      if (!ok) throw UsageError("unknown option " + a);
+      if (isOne(knownFlags, name)) {
+        args.flags.insert(std::move(name));
+        continue;
+      }
+      if (!isOne(known, name)) throw UsageError("unknown option " + a);
       if (i + 1 >= argc) throw UsageError("option " + a + " needs a value");
       args.options[name] = argv[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw UsageError("unknown option " + a);
     } else {
       args.positional.push_back(std::move(a));
     }
@@ -40,10 +51,31 @@ Arguments parseArguments(int argc, char** argv, int first, const std::vector<std
   return args;
 }
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path) {
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t limit) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+  std::vector<std::uint8_t> bytes;
+  char buffer[64 * 1024];
+  while (bytes.size() < limit && in) {
+    in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, limit - bytes.size())));
+    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+  }
+  if (in.bad()) throw std::runtime_error("cannot read " + path + ": read error");
+  return bytes;
+}
+
+std::vector<std::uint8_t> readImportFile(const std::string& path, std::string_view language) {
+  std::optional<std::vector<std::uint8_t>> bytes;
+  std::string failure;
+  try {
+    // One byte past the limit is enough to refuse the file.
+    bytes = readFileBytes(path, maxImportBytes + 1);
+  } catch (const std::runtime_error& e) {
+    failure = e.what();
+  }
+  checkImportFile(path, bytes ? std::optional<std::uint64_t>(bytes->size()) : std::nullopt, language);
+  if (!bytes) throw std::runtime_error(failure);
+  return std::move(*bytes);
 }
 
 std::string readFileText(const std::string& path) {

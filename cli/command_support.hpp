@@ -1,12 +1,16 @@
-// Small helpers shared by the commands of the command-line tool: options, files,
-// settings files and printing issues.
+// What the commands of the command-line tool share: one argument parser, files, device
+// lists named on the command line, settings files, printing issues, and runCommand, which
+// turns a command's failures into its exit status.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "velmora/settings.hpp"
@@ -19,20 +23,34 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Positional arguments and "--name value" options ("-o" is "--output").
+// Positional arguments, "--name value" options ("-o" is "--output") and "--name" flags.
 struct Arguments {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
+  std::set<std::string> flags;
 
   std::optional<std::string> option(const std::string& name) const;
   std::string required(const std::string& name) const;
+  bool flag(const std::string& name) const { return flags.contains(name); }
 };
 
-// Parses argv from index `first`; only the named options are accepted.
-Arguments parseArguments(int argc, char** argv, int first, const std::vector<std::string>& known);
+// Parses argv from index `first` (argv[1] is the command); only the named options, which
+// take a value, and the named flags, which take none, are accepted. Any other argument
+// starting with "-" (but "-" itself) is an unknown option.
+Arguments parseArguments(int argc, char** argv, int first, const std::vector<std::string>& known,
+                         const std::vector<std::string>& knownFlags = {});
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path);
+// A file's bytes, at most `limit` of them. Throws std::runtime_error "cannot read PATH:
+// reason" for a file that cannot be read.
+std::vector<std::uint8_t> readFileBytes(const std::string& path,
+                                        std::size_t limit = std::numeric_limits<std::size_t>::max());
 std::string readFileText(const std::string& path);
+
+// A device list named on the command line, taken as an import takes a chosen file: the
+// checks of checkImportFile (an .xlsx name, at most 20 MB, not empty; InputError in the
+// language), then its bytes. A file that cannot be read throws std::runtime_error after
+// the name check, as from readFileBytes.
+std::vector<std::uint8_t> readImportFile(const std::string& path, std::string_view language);
 // Writes the bytes to exactly this path (created or truncated).
 void writeFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

@@ -1,16 +1,16 @@
 // velmora export FILE --format xlsx|docx|png|svg|pdf -o OUT [--lang L] [--settings FILE.json]
 //                    [--paper a4|letter]
 //
-// Reads and validates the device list, produces the file in the chosen format and writes
-// exactly the named output file. An invalid list prints the reader's issues, writes
-// nothing and exits with status 1; any other failure prints one message, "导出失败：…"
+// Takes the device list as an import takes a chosen file (readImportFile: an .xlsx name, at
+// most 20 MB, not empty), validates it, produces the file in the chosen format and writes
+// exactly the named output file. An invalid list prints the issues, writes nothing and
+// exits with status 1; any other failure prints one message, "导出失败：…"
 // in the settings' language, and exits with status 1; a wrong command line exits with 2.
-#include "export.hpp"
-
 #include <cstdio>
 #include <string>
 
 #include "command_support.hpp"
+#include "commands.hpp"
 #include "velmora/devicelist.hpp"
 #include "velmora/exports/excel.hpp"
 #include "velmora/i18n.hpp"
@@ -36,7 +36,7 @@ std::vector<std::uint8_t> produce(const std::string& format, const DiagramData& 
 }
 
 int exportBody(int argc, char** argv) {
-  Arguments args = parseArguments(argc, argv, 0, {"format", "output", "lang", "settings", "paper"});
+  Arguments args = parseArguments(argc, argv, 2, {"format", "output", "lang", "settings", "paper"});
   if (args.positional.size() != 1) throw UsageError("expected one device list file");
   const std::string format = args.required("format");
   if (!knownFormat(format)) throw UsageError("unknown format " + format);
@@ -48,7 +48,7 @@ int exportBody(int argc, char** argv) {
   const std::string output = args.required("output");
   const Settings settings = commandSettings(args);
   try {
-    const std::vector<std::uint8_t> bytes = readFileBytes(args.positional[0]);
+    const std::vector<std::uint8_t> bytes = readImportFile(args.positional[0], settings.languageCode());
     const DiagramData data = readDeviceList(bytes, settings);
     writeFileBytes(output, produce(format, data, settings, paper));
   } catch (const InputError&) {
@@ -62,6 +62,6 @@ int exportBody(int argc, char** argv) {
 
 }  // namespace
 
-int runExport(int argc, char** argv) { return runCommand("export", exportBody, argc, argv); }
+int exportCommand(int argc, char** argv) { return runCommand("export", exportBody, argc, argv); }
 
 }  // namespace velmora::cli

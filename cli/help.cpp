@@ -33,7 +33,8 @@ const CommandHelp commandHelps[] = {
      "Reads and validates a device list and writes its rack diagram to exactly OUT: an Excel\n"
      "drawing workbook (xlsx: a diagram sheet and a details sheet), a Word document with one\n"
      "rack per A4 page (docx), a PNG image (png), an SVG image of any size (svg), or a PDF\n"
-     "with one rack per page for printing (pdf). An invalid list prints its issues and\n"
+     "with one rack per page for printing (pdf). The list gets the file checks of an import\n"
+     "(an .xlsx name, at most 20 MB, not empty). An invalid list prints its issues and\n"
      "writes nothing.\n"
      "\n"
      "Options:\n"
@@ -66,7 +67,8 @@ const CommandHelp commandHelps[] = {
      "velmora template --lang en -o example-en.xlsx"},
     {"table", "print the device table of a workbook as JSON",
      "Reads the device sheet of a workbook as the table editor shows it and prints it as\n"
-     "JSON: {\"sourceSheetName\", \"headers\", \"rows\"}. The rows are not validated.\n"
+     "JSON: {\"sourceSheetName\", \"headers\", \"rows\"}. The workbook gets the file checks of\n"
+     "an import (an .xlsx name, at most 20 MB, not empty); the rows are not validated.\n"
      "\n"
      "Options:\n"
      "  --lang L              language of the messages: zh-CN (default), zh-TW or en\n"

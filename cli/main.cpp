@@ -3,18 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "export.hpp"
+#include "commands.hpp"
 #include "help.hpp"
 
-int runCheck(int argc, char** argv);
-
-namespace velmora::cli {
-int templateCommand(int argc, char** argv);
-int tableCommand(int argc, char** argv);
-int buildCommand(int argc, char** argv);
-}  // namespace velmora::cli
-
 namespace {
+
+using namespace velmora::cli;
 
 struct Command {
   const char* name;
@@ -22,15 +16,12 @@ struct Command {
   const char* help;
 };
 
-int checkCommand(int argc, char** argv) { return runCheck(argc - 2, argv + 2); }
-int exportCommand(int argc, char** argv) { return velmora::cli::runExport(argc - 2, argv + 2); }
-
 const Command commands[] = {
     {"check", checkCommand, "FILE [--lang L] [--settings FILE.json] [--max-u N] [--per-row N] [--json]"},
     {"export", exportCommand, "FILE --format xlsx|docx|png|svg|pdf -o OUT [--lang L] [--settings FILE.json] [--paper a4|letter]"},
-    {"template", velmora::cli::templateCommand, "--lang zh-CN|zh-TW|en -o OUT"},
-    {"table", velmora::cli::tableCommand, "FILE [--lang L]"},
-    {"build", velmora::cli::buildCommand, "TABLE.json -o OUT [--lang L] [--settings FILE.json]"},
+    {"template", templateCommand, "--lang zh-CN|zh-TW|en -o OUT"},
+    {"table", tableCommand, "FILE [--lang L]"},
+    {"build", buildCommand, "TABLE.json -o OUT [--lang L] [--settings FILE.json]"},
 };
 
 const char* synopsisOf(const char* name) {
@@ -49,12 +40,12 @@ int printVersion() {
 
 // The help of a command on standard output (exit 0), or a usage error for an unknown one.
 int printCommandHelp(const char* name) {
-  const velmora::cli::CommandHelp* help = velmora::cli::findCommandHelp(name);
+  const velmora::cli::CommandHelp* help = findCommandHelp(name);
   if (!help) {
     std::fprintf(stderr, "velmora: unknown command '%s'; run 'velmora --help' for the list of commands\n", name);
     return 2;
   }
-  std::fputs(velmora::cli::commandHelpText(*help, synopsisOf(name)).c_str(), stdout);
+  std::fputs(commandHelpText(*help, synopsisOf(name)).c_str(), stdout);
   return 0;
 }
 
@@ -62,13 +53,13 @@ int printCommandHelp(const char* name) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs(velmora::cli::programHelp().c_str(), stderr);
+    std::fputs(programHelp().c_str(), stderr);
     return 2;
   }
   const char* command = argv[1];
   if (isHelpOption(command)) {
     if (argc > 2) return printCommandHelp(argv[2]);
-    std::fputs(velmora::cli::programHelp().c_str(), stdout);
+    std::fputs(programHelp().c_str(), stdout);
     return 0;
   }
   if (std::strcmp(command, "--version") == 0 || std::strcmp(command, "-V") == 0) return printVersion();
@@ -79,7 +70,7 @@ int main(int argc, char** argv) {
     }
     // "velmora help --help" is the help command's own help, as for every command.
     if (argc == 3) return printCommandHelp(isHelpOption(argv[2]) ? "help" : argv[2]);
-    std::fputs(velmora::cli::programHelp().c_str(), stdout);
+    std::fputs(programHelp().c_str(), stdout);
     return 0;
   }
   // "velmora COMMAND ... --help" prints the command's help whatever else the line holds.

@@ -1,9 +1,11 @@
-// velmora table FILE [--lang L]: the device table of a workbook as JSON on standard output.
+// velmora table FILE [--lang L]: the device table of a workbook (taken as an import takes a
+// chosen file) as JSON on standard output.
 // velmora build TABLE.json -o OUT [--lang L] [--settings FILE.json]: writes the table as a
 // validated device-list workbook; on failure prints the issues and writes nothing.
 #include <cstdio>
 
 #include "command_support.hpp"
+#include "commands.hpp"
 #include "velmora/device_table.hpp"
 
 namespace velmora::cli {
@@ -13,7 +15,8 @@ namespace {
 int tableBody(int argc, char** argv) {
   Arguments args = parseArguments(argc, argv, 2, {"lang"});
   if (args.positional.size() != 1) throw UsageError("expected one workbook file");
-  DeviceTable table = readDeviceTable(readFileBytes(args.positional[0]), languageOption(args));
+  const std::string language = languageOption(args);
+  const DeviceTable table = readDeviceTable(readImportFile(args.positional[0], language), language);
   std::printf("%s\n", deviceTableToJson(table).dump(2, ' ', false, Json::error_handler_t::replace).c_str());
   return 0;
 }

@@ -1,5 +1,6 @@
 // velmora template --lang L -o OUT: writes the template workbook of a language.
 #include "command_support.hpp"
+#include "commands.hpp"
 #include "velmora/templates.hpp"
 
 namespace velmora::cli {

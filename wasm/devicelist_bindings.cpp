@@ -1,11 +1,12 @@
 // The device list core for the pages: languages and messages, settings, the device list
 // reader, colours and labels. Records cross the boundary as JSON text (the facade in
 // velmora.js stringifies and parses), so loosely typed settings arrive exactly as the
-// page holds them. Operations that can refuse input answer with the envelope of
+// page holds them. The import's checks of a chosen file are here too. Operations that can refuse input answer with the envelope of
 // envelope.hpp.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cstdint>
 #include <string>
 
 #include "bytes.hpp"
@@ -99,6 +100,18 @@ std::string readDeviceListJson(const emscripten::val& bytes, const std::string& 
   return wasm::envelopeText([&] { return wasm::holdAndDescribe(readDeviceList(data, settings)); });
 }
 
+// The import's checks of a chosen file before its bytes are read, by its name and its size
+// as File.size gives it: {ok: true, value: true}, or the one issue in the language.
+emscripten::val checkImportFileOf(const std::string& name, double size, const std::string& language) {
+  // Any size past the limit is refused alike, so larger ones need not survive the conversion.
+  const double limit = static_cast<double>(maxImportBytes);
+  const std::uint64_t bytes = size > limit ? maxImportBytes + 1 : size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  return wasm::envelope([&] {
+    checkImportFile(name, bytes, language);
+    return true;
+  });
+}
+
 std::string resolveTypeColorOf(const std::string& type, const std::string& colorsJson) {
   return resolveTypeColor(type, parseRecordText(colorsJson));
 }
@@ -140,6 +153,7 @@ EMSCRIPTEN_BINDINGS(velmora_devicelist) {
   function("validateSettingsJson", &validateSettingsJson);
   function("descriptionModeJson", &descriptionModeJson);
   function("isRackStatsShown", &rackStatsShown);
+  function("checkImportFile", &checkImportFileOf);
   function("readDeviceListJson", &readDeviceListJson);
   function("resolveTypeColor", &resolveTypeColorOf);
   function("deviceLabelLinesJson", &deviceLabelLinesJson);

@@ -5,20 +5,20 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
-#include <exception>
 #include <vector>
 
 #include "bytes.hpp"
+#include "envelope.hpp"
 #include "velmora/exports/png_encoder.hpp"
 
 using emscripten::val;
 
 namespace {
 
-// A Uint8Array of the PNG, or null when the size does not fit the pixels or memory
-// runs out.
+// {ok: true, value: Uint8Array of the PNG}, or {ok: false, error} when the size does not
+// fit the pixels or memory runs out.
 val encodePng(const val& rgba, int width, int height) {
-  try {
+  return velmora::wasm::envelope([&] {
     std::vector<std::uint8_t> pixels = velmora::wasm::copyBytes(rgba);
     velmora::exports::PixelImage image{.width = width,
                                        .height = height,
@@ -27,9 +27,7 @@ val encodePng(const val& rgba, int width, int height) {
     std::vector<std::uint8_t> png = velmora::exports::encodePng(pixels, image);
     pixels = {};
     return velmora::wasm::toUint8Array(png);
-  } catch (const std::exception&) {
-    return val::null();
-  }
+  });
 }
 
 }  // namespace

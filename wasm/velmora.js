@@ -221,6 +221,13 @@ export async function deviceListCore() {
     validateSettings: (settings) => JSON.parse(core.validateSettingsJson(recordText(settings))),
     getDescriptionMode: (settings) => JSON.parse(core.descriptionModeJson(recordText(settings))),
     isRackStatsShown: (settings) => core.isRackStatsShown(recordText(settings)),
+    /**
+     * The import's checks of a chosen file before its bytes are read (an .xlsx name in any
+     * case, at most 20 MB, not empty); throws InputError with the issue in the language.
+     */
+    checkImportFile(name, size, language) {
+      unwrap(core.checkImportFile(String(name ?? ''), Number(size) || 0, textOf(language)));
+    },
     /** Validated DiagramData {devices, racks, types}; throws InputError with every issue. */
     readDeviceList(bytes, settings) {
       return takeDiagram(core, core.readDeviceListJson(toUint8Array(bytes), recordText(settings)));
@@ -336,6 +343,9 @@ export async function templateFileName(language) {
  */
 export async function encodePng(rgba, width, height) {
   const core = await loadCore();
-  const bytes = core.encodePng(toUint8Array(rgba), width, height);
-  return bytes ?? null;
+  try {
+    return unwrap(core.encodePng(toUint8Array(rgba), width, height));
+  } catch {
+    return null;
+  }
 }

@@ -75,6 +75,8 @@ export function buildPreviewMarkup(data, settings) {
 }
 
 // ── Device lists, tables and exports ──
+/** The import's checks of a chosen file ({ name, size }) before it is read; throws InputError in the language. */
+export const checkImportFile = (file, language) => dl.checkImportFile(file.name, file.size, language);
 /** DiagramData of workbook bytes under the settings; throws InputError. */
 export const readDeviceList = async (bytes, settings) => span('core: read device list', () => dl.readDeviceList(bytes, settings));
 export const newDeviceTable = (language) => facade.newDeviceTable(language);

@@ -12,15 +12,16 @@
 #include <cstdio>
 
 #include "gtk_shell.hpp"
+#include "velmora/devicelist.hpp"
 
 namespace velmora::gtk {
 
 namespace {
 
-// Largest local file whose contents are handed to a page, dropped or opened: the import
-// limit. Larger files reach it with their name and real size only, and the page refuses
-// them by size.
-constexpr goffset kMaxOpenedFile = 20 * 1024 * 1024;
+// Largest local file whose contents are handed to a page, dropped or opened: the core's
+// import limit. Larger files reach it with their name and real size only, and the page
+// refuses them by size.
+constexpr goffset kMaxOpenedFile = static_cast<goffset>(maxImportBytes);
 
 std::string mediaTypeOf(const std::string& name) {
   gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "velmora/devicelist.hpp"
 #include "velmora/diagram.hpp"
 #include "velmora/ooxml/worksheet.hpp"
 #include "velmora/settings.hpp"
@@ -18,8 +19,8 @@ namespace velmora {
 
 inline constexpr std::size_t maxTableColumns = 64;
 inline constexpr std::size_t maxTableRows = 10000;
-// The largest edited workbook written: 20 MB.
-inline constexpr std::size_t maxTableWorkbookBytes = 20u * 1024 * 1024;
+// The largest edited workbook written: what an import accepts, so that it can be read again.
+inline constexpr std::size_t maxTableWorkbookBytes = maxImportBytes;
 
 struct DeviceTable {
   std::string sourceSheetName;                 // shown by the editor, never written back
@@ -44,7 +45,8 @@ TableColumnRole tableColumnRole(std::string_view heading);
 DeviceTable newDeviceTable(std::string_view language = "zh-CN");
 
 // The device sheet (or else the first worksheet) of a workbook as a table. Throws
-// InputError with one issue in the language.
+// InputError with one issue in the language: the import's size checks (checkImportSize)
+// first, then the reader's refusals and the table's limits.
 DeviceTable readDeviceTable(std::span<const std::uint8_t> bytes, std::string_view language = "zh-CN");
 
 struct BuiltDeviceWorkbook {

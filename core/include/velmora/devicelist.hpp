@@ -46,6 +46,16 @@ const ooxml::Worksheet* findDeviceSheet(const ooxml::Workbook& workbook);
 DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU = 42,
                              std::string_view language = "zh-CN");
 
+// The checks an import makes on a chosen file before it reads the bytes, in the order it
+// reports them: the name ends in ".xlsx" in any letter case, the file holds at most
+// maxImportBytes (20 MB) and is not empty. Each throws InputError with the one issue of the
+// first check that fails, in the language. Without a size (a file that could not be read)
+// only the name is checked; checkImportSize is the size checks alone, for bytes that come
+// without a name.
+inline constexpr std::uint64_t maxImportBytes = 20u * 1024 * 1024;
+void checkImportFile(std::string_view fileName, std::optional<std::uint64_t> size, std::string_view language);
+void checkImportSize(std::uint64_t size, std::string_view language);
+
 // Loads a device-list workbook from bytes. Any refusal of the reader (not a package,
 // damaged, encrypted, oversized, malformed parts) becomes an InputError with the one
 // unreadable-workbook message in the language; only running out of memory passes.

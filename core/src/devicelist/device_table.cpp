@@ -95,6 +95,7 @@ DeviceTable newDeviceTable(std::string_view language) {
 
 DeviceTable readDeviceTable(std::span<const std::uint8_t> bytes, std::string_view language) {
   language = normalizeLanguage(language);
+  checkImportSize(bytes.size(), language);
   const ooxml::Workbook book = loadDeviceWorkbook(bytes, language);
   const ooxml::Worksheet* sheet = findDeviceSheet(book);
   if (!sheet && !book.worksheets.empty()) sheet = &book.worksheets.front();

@@ -5,6 +5,33 @@
 
 namespace velmora {
 
+namespace {
+
+// ASCII case folding is enough: no other character lower-cases to the letters of "xlsx",
+// so this agrees with a page's toLowerCase().endsWith(".xlsx").
+bool hasWorkbookExtension(std::string_view name) {
+  constexpr std::string_view extension = ".xlsx";
+  if (name.size() < extension.size()) return false;
+  const std::string_view tail = name.substr(name.size() - extension.size());
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    const char c = tail[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c) != extension[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void checkImportFile(std::string_view fileName, std::optional<std::uint64_t> size, std::string_view language) {
+  if (!hasWorkbookExtension(fileName)) throw InputError({translate("请选择 .xlsx 格式的 Excel 文件。", language)});
+  if (size) checkImportSize(*size, language);
+}
+
+void checkImportSize(std::uint64_t size, std::string_view language) {
+  if (size > maxImportBytes) throw InputError({translate("文件超过 20 MB，请拆分设备清单后重试。", language)});
+  if (size == 0) throw InputError({translate("文件为空，请重新选择。", language)});
+}
+
 ooxml::Workbook loadDeviceWorkbook(std::span<const std::uint8_t> bytes, std::string_view language) {
   try {
     return ooxml::readWorkbook(bytes);

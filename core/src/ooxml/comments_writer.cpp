@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "ooxml/package_parts.hpp"
 #include "ooxml/xml_writer.hpp"
@@ -53,33 +54,51 @@ std::string commentsXml(const std::vector<Note>& notes, const std::string& defau
 }
 
 std::string vmlDrawing(const std::vector<Note>& notes, std::uint32_t sheetNumber) {
-  std::string out;
-  out.reserve(1024 + notes.size() * 900);
-  out +=
-      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">\n"
-      "<o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"" +
-      std::to_string(sheetNumber) +
-      "\"/></o:shapelayout>\n"
-      "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
-      "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/>"
-      "<v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>\n";
+  // Legacy VML: no XML declaration, a line break after each top-level shape.
+  xml::Writer w(1024 + notes.size() * 900);
+  w.open("xml")
+      .attr("xmlns:v", "urn:schemas-microsoft-com:vml")
+      .attr("xmlns:o", "urn:schemas-microsoft-com:office:office")
+      .attr("xmlns:x", "urn:schemas-microsoft-com:office:excel")
+      .raw("\n");
+  w.open("o:shapelayout").attr("v:ext", "edit");
+  w.open("o:idmap").attr("v:ext", "edit").attr("data", sheetNumber).close();
+  w.close().raw("\n");
+  w.open("v:shapetype")
+      .attr("id", "_x0000_t202")
+      .attr("coordsize", "21600,21600")
+      .attr("o:spt", "202")
+      .attr("path", "m,l,21600r21600,l21600,xe");
+  w.open("v:stroke").attr("joinstyle", "miter").close();
+  w.open("v:path").attr("gradientshapeok", "t").attr("o:connecttype", "rect").close();
+  w.close().raw("\n");
   std::uint32_t shape = sheetNumber * 1024 + 1;
   for (const Note* n : ordered(notes)) {
-    std::uint32_t r = n->row - 1, c = n->column - 1;
-    out += "<v:shape id=\"_x0000_s" + std::to_string(shape++) +
-           "\" type=\"#_x0000_t202\" style=\"position:absolute;margin-left:59.25pt;margin-top:1.5pt;"
-           "width:144pt;height:79pt;z-index:1;visibility:hidden\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\">"
-           "<v:fill color2=\"#ffffe1\"/><v:shadow on=\"t\" color=\"black\" obscured=\"t\"/>"
-           "<v:path o:connecttype=\"none\"/><v:textbox style=\"mso-direction-alt:auto\">"
-           "<div style=\"text-align:left\"></div></v:textbox>"
-           "<x:ClientData ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>" +
-           std::to_string(c + 1) + ", 15, " + std::to_string(r > 0 ? r - 1 : 0) + ", 10, " + std::to_string(c + 3) +
-           ", 15, " + std::to_string(r + 4) + ", 4</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>" +
-           std::to_string(r) + "</x:Row><x:Column>" + std::to_string(c) + "</x:Column></x:ClientData></v:shape>\n";
+    const std::uint32_t r = n->row - 1, c = n->column - 1;
+    w.open("v:shape")
+        .attr("id", "_x0000_s" + std::to_string(shape++))
+        .attr("type", "#_x0000_t202")
+        .attr("style",
+              "position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:144pt;height:79pt;z-index:1;"
+              "visibility:hidden")
+        .attr("fillcolor", "#ffffe1")
+        .attr("o:insetmode", "auto");
+    w.open("v:fill").attr("color2", "#ffffe1").close();
+    w.open("v:shadow").attr("on", "t").attr("color", "black").attr("obscured", "t").close();
+    w.open("v:path").attr("o:connecttype", "none").close();
+    w.open("v:textbox").attr("style", "mso-direction-alt:auto");
+    w.open("div").attr("style", "text-align:left").raw("").close();  // an empty pair, not "<div/>"
+    w.close();
+    w.open("x:ClientData").attr("ObjectType", "Note");
+    w.open("x:MoveWithCells").close().open("x:SizeWithCells").close();
+    w.element("x:Anchor", std::to_string(c + 1) + ", 15, " + std::to_string(r > 0 ? r - 1 : 0) + ", 10, " +
+                              std::to_string(c + 3) + ", 15, " + std::to_string(r + 4) + ", 4");
+    w.element("x:AutoFill", "False").element("x:Row", std::to_string(r)).element("x:Column", std::to_string(c));
+    w.close();
+    w.close().raw("\n");
   }
-  out += "</xml>";
-  return out;
+  w.close();
+  return w.take();
 }
 
 }  // namespace velmora::ooxml::comments

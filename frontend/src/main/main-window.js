@@ -10,7 +10,6 @@ import { createWindowLinks } from './windows.js';
 import { errorText, isInputError, issuesOf as issueList, makeUuid, scaleToViewport } from '../page-common.js';
 import { printDiagram, startPrintLayout } from './print.js';
 
-const maxFileBytes = 20 * 1024 * 1024;
 const newCustomTypeColor = '#6C86BF';
 
 /** A new state record of the main window (one per window; filled in at start-up). */
@@ -148,12 +147,15 @@ export async function startMainWindow(root, platform) {
 
   // ── Import ──
 
-  /** The message key of the first pre-check a file fails, or null. */
-  function preCheckFailure(file) {
-    if (!file.name.toLowerCase().endsWith('.xlsx')) return '请选择 .xlsx 格式的 Excel 文件。';
-    if (file.size > maxFileBytes) return '文件超过 20 MB，请拆分设备清单后重试。';
-    if (file.size === 0) return '文件为空，请重新选择。';
-    return null;
+  /** The issue of the first of the core's pre-checks a file fails, in the window's language, or null. */
+  function preCheckIssues(file) {
+    try {
+      core.checkImportFile(file, state.settings.language);
+      return null;
+    } catch (error) {
+      if (isInputError(error)) return error.issues;
+      throw error;
+    }
   }
 
   async function importFile(chosen) {
@@ -170,9 +172,9 @@ export async function startMainWindow(root, platform) {
       buffer: null,
     });
     readFailure = null;
-    const failure = preCheckFailure(state.file);
-    if (failure) {
-      state.issues = [t(failure)];
+    const refused = preCheckIssues(state.file);
+    if (refused) {
+      state.issues = refused;
       render();
       return;
     }
@@ -262,8 +264,8 @@ export async function startMainWindow(root, platform) {
         if (current()) state.issues = issuesOf(error, '处理失败：{error}');
       }
     } else if (state.file) {
-      const failure = preCheckFailure(state.file);
-      if (failure) state.issues = [t(failure)];
+      const refused = preCheckIssues(state.file);
+      if (refused) state.issues = refused;
       else if (readFailure !== null) state.issues = [t('处理失败：{error}', { error: readFailure })];
     } else if (readFailure !== null) {
       // A file the program was opened with that could not be read (importOpenedFile).
