@@ -89,8 +89,17 @@ function summariseTrace(buffer) {
     byThread.get(key).push(e);
   }
   const totals = {};
+  // The processor time of every thread (its outermost events' thread durations): unlike
+  // the wall times it hardly depends on what else the machine runs.
+  totals['cpu, all threads'] = 0;
   for (const events of byThread.values()) {
     events.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+    let end = -Infinity;
+    for (const e of events) {
+      if (e.ts < end) continue;
+      end = e.ts + e.dur;
+      totals['cpu, all threads'] += (e.tdur ?? 0) / 1000;
+    }
     const stack = [];
     const self = new Map();
     for (const e of events) {
