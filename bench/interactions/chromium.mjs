@@ -19,6 +19,9 @@ import { serveStatic, launchBrowser } from '../../tests/e2e/harness.mjs';
 import { deviceList, manyDevices } from '../../tests/e2e/mainwindow-support.mjs';
 
 const repeats = Number(process.env.REPEATS ?? 5);
+// ONLY=preview,editor,apply,enlarged measures those rows (and the reference) alone.
+const only = process.env.ONLY ? new Set(['reference', ...process.env.ONLY.split(',')]) : null;
+const wanted = (key) => !only || only.has(key);
 const profile = process.env.PROFILE === '1';
 const require = createRequire(import.meta.url);
 const sheetjsPath = require.resolve('xlsx/dist/xlsx.full.min.js');
@@ -86,8 +89,17 @@ function summariseTrace(buffer) {
     byThread.get(key).push(e);
   }
   const totals = {};
+  // The processor time of every thread (its outermost events' thread durations): unlike
+  // the wall times it hardly depends on what else the machine runs.
+  totals['cpu, all threads'] = 0;
   for (const events of byThread.values()) {
     events.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+    let end = -Infinity;
+    for (const e of events) {
+      if (e.ts < end) continue;
+      end = e.ts + e.dur;
+      totals['cpu, all threads'] += (e.tdur ?? 0) / 1000;
+    }
     const stack = [];
     const self = new Map();
     for (const e of events) {
@@ -264,23 +276,25 @@ export async function measureChromium({ log = console.log } = {}) {
           while (document.querySelector('.export-button').disabled) await new Promise((r) => setTimeout(r, 2));
           return got.at - t0;
         }, format);
-      await record('xlsx', () => exportTime('xlsx'));
-      await record('docx', () => exportTime('docx'));
+      if (wanted('xlsx')) await record('xlsx', () => exportTime('xlsx'));
+      if (wanted('docx')) await record('docx', () => exportTime('docx'));
 
-      await page.evaluate(async () => {
-        const shown = window.__after(() => document.getElementById('previewCount').textContent === '25 个机柜');
-        window.__choose('png');
-        await shown;
-      });
-      await record('png', () => exportTime('png'));
+      if (wanted('png')) {
+        await page.evaluate(async () => {
+          const shown = window.__after(() => document.getElementById('previewCount').textContent === '25 个机柜');
+          window.__choose('png');
+          await shown;
+        });
+        await record('png', () => exportTime('png'));
+      }
       await context.close();
-      log(`  chromium run ${i + 1}/${repeats}: ${rows.map(([k]) => `${k} ${times[k].at(-1).toFixed(0)}`).join(', ')}`);
+      log(`  chromium run ${i + 1}/${repeats}: ${rows.filter(([k]) => wanted(k)).map(([k]) => `${k} ${times[k].at(-1).toFixed(0)}`).join(', ')}`);
     }
   } finally {
     await browser.close();
     await server.close();
   }
-  const medians = Object.fromEntries(Object.entries(times).map(([k, xs]) => [k, median(xs)]));
+  const medians = Object.fromEntries(Object.entries(times).filter(([, xs]) => xs.length).map(([k, xs]) => [k, median(xs)]));
   const parts = {};
   if (profile) {
     for (const [key, list] of Object.entries(breakdown)) {

@@ -8,6 +8,7 @@ are timed on the page's clock; steps that cross windows on the shared clock of e
 is on screen (found with xdotool, then cancelled).
 
 Usage: desktop.py --program build/native/host/velmora-desktop-test --work DIR [--runs N] [--json FILE]
+       [--pages-only]  (the preview, editor, apply and enlarged rows alone)
 """
 import argparse
 import base64
@@ -108,7 +109,7 @@ def wait_window(app, prefix, timeout=60):
     return created["label"]
 
 
-def one_run(program, work, lists):
+def one_run(program, work, lists, exports=True):
     shutil.rmtree(work, ignore_errors=True)
     home = os.path.join(work, "home")
     for d in ("data", "cache", "config", "runtime"):
@@ -146,7 +147,8 @@ def one_run(program, work, lists):
           return 1;""")
         choose(app, "template")
         app.eval("main", "await window.__shown; return 1;")
-        out["png_template"] = dialog_time(app, env, '.export-button[data-format="png"]')
+        if exports:
+            out["png_template"] = dialog_time(app, env, '.export-button[data-format="png"]')
 
         app.eval("main", """
           window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '250 个机柜'
@@ -179,6 +181,8 @@ def one_run(program, work, lists):
         app.eval(preview, HOOKS + "return 1;")
         shown = app.eval(preview, "return await window.__after(() => document.getElementById('popupContent')?.style.transform.startsWith('scale'));", timeout=120)
         out["enlarged"] = shown - t0
+        if not exports:
+            return out
 
         out["xlsx"] = dialog_time(app, env, '.export-button[data-format="xlsx"]')
         out["docx"] = dialog_time(app, env, '.export-button[data-format="docx"]')
@@ -202,6 +206,7 @@ def main():
     ap.add_argument("--work", required=True)
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--json")
+    ap.add_argument("--pages-only", action="store_true", help="leave the exports out")
     args = ap.parse_args()
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
@@ -214,7 +219,7 @@ def main():
     lists["template"] = open(os.path.join(ROOT, "frontend", "templates", "example-zh-cn.xlsx"), "rb").read()
     runs = []
     for i in range(args.runs):
-        runs.append(one_run(args.program, os.path.join(work, "run%d" % i), lists))
+        runs.append(one_run(args.program, os.path.join(work, "run%d" % i), lists, not args.pages_only))
         print("  desktop run %d/%d: %s" % (i + 1, args.runs, ", ".join("%s %.0f" % (k, v) for k, v in runs[-1].items())), flush=True)
     medians = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
     load = os.getloadavg()[0]

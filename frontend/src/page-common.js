@@ -37,8 +37,9 @@ export function makeUuid() {
 /**
  * Scales `content` inside `viewport`: measured unscaled, then shrunk to fit the
  * viewport's inner size (never enlarged) when `fit` holds, else shown at scale 1; the
- * stage takes the scaled size, rounded up, so that centring and scrolling follow it. A
- * hidden view measures zero: the content and the stage are then left as they were.
+ * stage takes the scaled size, rounded up, so that centring and scrolling follow it, and
+ * the device labels are shown unless the scale leaves them under a pixel high. A hidden
+ * view measures zero: the content and the stage are then left as they were.
  */
 export function scaleToViewport(viewport, stage, content, fit = true) {
   // The content's own transform does not change its layout size: it is measured as it
@@ -52,9 +53,17 @@ export function scaleToViewport(viewport, stage, content, fit = true) {
   if (!(width > 0 && height > 0 && innerWidth > 0 && innerHeight > 0)) return;
   const scale = fit ? Math.min(1, innerWidth / width, innerHeight / height) : 1;
   setStyle(content, 'transform', `scale(${scale})`);
+  setStyle(content, '--preview-labels', scale * largestLabelFont >= 1 ? 'block' : 'none');
   setStyle(stage, 'width', `${Math.ceil(width * scale)}px`);
   setStyle(stage, 'height', `${Math.ceil(height * scale)}px`);
 }
+
+// The largest font of a device's label lines in the fragment (CSS pixels). Scaled so far
+// down that even those lines would be less than a pixel high, the labels are not laid
+// out at all (the style sheet reads --preview-labels): drawn, they would change a few
+// pixels by a shade or two, and laying out tens of thousands of lines is most of the
+// cost of showing a large diagram. The fragment's elements and texts stay as they are.
+const largestLabelFont = 8;
 
 const written = new WeakMap(); // element → { style name: value last written by a fit }
 
@@ -63,5 +72,5 @@ function setStyle(element, name, value) {
   if (!values) written.set(element, (values = {}));
   if (values[name] === value) return;
   values[name] = value;
-  element.style[name] = value;
+  element.style.setProperty(name, value);
 }
