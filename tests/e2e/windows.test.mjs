@@ -138,6 +138,43 @@ describe('enlarged preview', () => {
     await context.close();
   });
 
+  test('device labels are laid out wherever the fit leaves them a pixel high, and left out below', async () => {
+    // Per window: the fit's scale and how many of the device labels are laid out (of all).
+    const labels = (page, id) =>
+      page.evaluate((contentId) => {
+        const content = document.getElementById(contentId);
+        const all = content.querySelectorAll('.device-label');
+        const laidOut = [...all].filter((label) => label.getClientRects().length > 0).length;
+        return { scale: Number(content.style.transform.match(/scale\((.*)\)/)?.[1]), laidOut, all: all.length };
+      }, id);
+    const fitted = (page, id) => page.waitForFunction((contentId) => document.getElementById(contentId)?.style.transform, id);
+
+    const { page, context } = await mainWithTemplate();
+    await fitted(page, 'previewContent');
+    let shown = await labels(page, 'previewContent');
+    assert.ok(shown.scale * 8 >= 1 && shown.laidOut === shown.all && shown.all === 14, JSON.stringify(shown));
+
+    // 50 racks: under a pixel in the main window's panel and in a small enlarged window;
+    // at actual size every label is laid out again, and the texts stay in the document.
+    await importList(page, 'fifty.xlsx', await deviceList(manyDevices(2000)));
+    await page.waitForFunction(() => document.getElementById('previewCount').textContent === '50 个机柜');
+    await fitted(page, 'previewContent');
+    shown = await labels(page, 'previewContent');
+    assert.ok(shown.scale * 8 < 1 && shown.laidOut === 0 && shown.all === 2000, JSON.stringify(shown));
+    assert.ok((await page.textContent('#previewContent')).includes('设备2000'));
+    const preview = await popupFrom(page, '#previewViewport');
+    await preview.setViewportSize({ width: 480, height: 360 });
+    await preview.waitForSelector('#popupContent .rack-card');
+    await preview.waitForFunction(() => Number(document.getElementById('popupContent').style.transform.slice(6, -1)) < 0.1);
+    shown = await labels(preview, 'popupContent');
+    assert.ok(shown.laidOut === 0 && shown.all === 2000, JSON.stringify(shown));
+    await preview.click('#actualView');
+    await preview.waitForFunction(() => document.getElementById('popupContent').style.transform === 'scale(1)');
+    shown = await labels(preview, 'popupContent');
+    assert.deepEqual([shown.laidOut, shown.all], [2000, 2000]);
+    await context.close();
+  });
+
   test('a diagram smaller than the viewport is never enlarged', async () => {
     const { page, context } = await openMain(browser, server.url);
     await importList(page, 'one.xlsx', await deviceList([['服务器', 'A', 'R1', 1, 2]]));
