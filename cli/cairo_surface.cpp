@@ -256,6 +256,7 @@ class CairoSurface final : public exports::DrawingSurface {
       place(group_, groupX_, groupY_);
       groups_->pictures.emplace(std::move(groupKey_), group_);
     } else {
+      groups_->status = status;  // the document fails with it
       cairo_surface_destroy(group_);
     }
     group_ = nullptr;

@@ -31,6 +31,7 @@ struct CairoGroups {
   CairoGroups& operator=(const CairoGroups&) = delete;
   ~CairoGroups();
   std::map<std::string, cairo_surface_t*, std::less<>> pictures;  // recording surfaces
+  int status = 0;  // a cairo_status_t: a group that could not be recorded
 };
 
 enum class Batching {

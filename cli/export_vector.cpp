@@ -82,6 +82,7 @@ std::vector<std::uint8_t> generatePdf(const DiagramData& data, const Settings& s
   const cairo_status_t finished = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
   if (drawn != CAIRO_STATUS_SUCCESS) throw cairoFailure(drawn);
+  if (groups->status != CAIRO_STATUS_SUCCESS) throw cairoFailure(static_cast<cairo_status_t>(groups->status));
   if (finished != CAIRO_STATUS_SUCCESS) throw cairoFailure(finished);
   return out;
 }
