@@ -158,8 +158,9 @@ class CairoSurface final : public exports::DrawingSurface {
     double runX = at.left - at.logical.x / double(PANGO_SCALE);
     for (GSList* item = line ? line->runs : nullptr; item; item = item->next) {
       const auto* run = static_cast<PangoGlyphItem*>(item->data);
-      if (run->item->analysis.level % 2 != 0) return false;
       const PangoGlyphString* glyphs = run->glyphs;
+      // Clusters from the run's first byte on, in text order, as Cairo takes them.
+      if (run->item->analysis.level % 2 != 0 || glyphs->num_glyphs == 0 || glyphs->log_clusters[0] != 0) return false;
       GlyphRun& out_run = out.runs.emplace_back();
       out_run.font = PANGO_FONT(g_object_ref(run->item->analysis.font));
       out_run.utf8.assign(line_.data() + run->item->offset, static_cast<std::size_t>(run->item->length));
