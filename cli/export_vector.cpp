@@ -1,7 +1,9 @@
 // SVG through the core's SVG surface (texts measured by Pango, as the PNG measures them),
 // PDF through Cairo's PDF surface: one rack page per sheet, the page drawn by the core
 // and scaled whole to the printable area. Cairo embeds the fonts Pango picked as subsets
-// with their Unicode maps, so the texts stay selectable and extractable.
+// with their Unicode maps, so the texts stay selectable and extractable. Cairo's cost is
+// per operation, so the pages are drawn batched (see createCairoContextSurface) and the
+// U grid, alike in every rack, is one form all pages place.
 #include "export_vector.hpp"
 
 #include <cairo-pdf.h>
@@ -56,6 +58,7 @@ std::vector<std::uint8_t> generatePdf(const DiagramData& data, const Settings& s
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, translate("机房机柜图", language).c_str());
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, translate("Velmora", language).c_str());
   cairo_t* cr = cairo_create(surface);
+  const auto groups = std::make_shared<CairoGroups>();
   const double areaWidth = size.width - 2 * pageMargin;
   const double areaHeight = size.height - 2 * pageMargin;
   for (std::size_t r = 0; r < pages.size(); ++r) {
@@ -67,7 +70,7 @@ std::vector<std::uint8_t> generatePdf(const DiagramData& data, const Settings& s
     cairo_scale(cr, scale, scale);
     {
       // A fresh text layout per page: Pango takes the context's transformation when made.
-      auto drawing = createCairoContextSurface(cr);
+      auto drawing = createCairoContextSurface(cr, groups);
       exports::drawRackPage(*drawing, page, data.racks[r], settings);
     }
     cairo_restore(cr);
@@ -79,6 +82,7 @@ std::vector<std::uint8_t> generatePdf(const DiagramData& data, const Settings& s
   const cairo_status_t finished = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
   if (drawn != CAIRO_STATUS_SUCCESS) throw cairoFailure(drawn);
+  if (groups->status != CAIRO_STATUS_SUCCESS) throw cairoFailure(static_cast<cairo_status_t>(groups->status));
   if (finished != CAIRO_STATUS_SUCCESS) throw cairoFailure(finished);
   return out;
 }

@@ -4,7 +4,7 @@ import { copyFileSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { medianMs, report } from '../common/median.mjs';
+import { medianCpuMs, medianMs, report } from '../common/median.mjs';
 import { benchDiagram, defaultSettings } from './fixture.mjs';
 
 const modulePath = resolve(process.env.VELMORA_CORE_MODULE ?? 'build/wasm/wasm/velmora-core.mjs');
@@ -45,8 +45,15 @@ if (facade.generateSvgDiagram) {
       return width * size;
     },
   };
-  report('SVG 10,000 devices / 250 racks, wasm (node)', await medianMs(5, () => facade.generateSvgDiagram(list10000, settings, measurer)));
-  report('Word 10,000 devices / 250 racks, wasm (node)', await medianMs(5, () => facade.generateWordDocument(list10000, settings)));
+  const svg = () => facade.generateSvgDiagram(list10000, settings, measurer);
+  const word = () => facade.generateWordDocument(list10000, settings);
+  report('SVG 10,000 devices / 250 racks, wasm (node), wall', await medianMs(5, svg));
+  report('Word 10,000 devices / 250 racks, wasm (node), wall', await medianMs(5, word));
+  const svgCpu = await medianCpuMs(5, svg);
+  const wordCpu = await medianCpuMs(5, word);
+  report('SVG 10,000 devices / 250 racks, wasm (node), processor', svgCpu);
+  report('Word 10,000 devices / 250 racks, wasm (node), processor', wordCpu);
+  console.log(`processor time against Word in wasm: SVG ${(svgCpu / wordCpu).toFixed(2)}x`);
 }
 if (facade.generateWordDocument) {
   report('Word 250 racks, wasm (node)', await medianMs(5, () => facade.generateWordDocument(racks250, settings)));

@@ -5,7 +5,7 @@ import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { medianMs, report } from '../common/median.mjs';
+import { medianCpuMs, medianMs, report } from '../common/median.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const build = resolve(process.argv[2] ?? join(here, '../../build/wasm'));
@@ -34,15 +34,7 @@ try {
   report('velmora wasm (node): drawing workbook bytes', await medianMs(9, async () => {
     size = (await core.generateExcelDiagram(data, settings)).length;
   }));
-  const cpu = [];
-  for (let i = 0; i < 9; i++) {
-    const start = process.cpuUsage();
-    await core.generateExcelDiagram(data, settings);
-    const used = process.cpuUsage(start);
-    cpu.push((used.user + used.system) / 1000);
-  }
-  cpu.sort((a, b) => a - b);
-  report('velmora wasm (node): bytes (CPU time)', cpu[4]);
+  report('velmora wasm (node): bytes (CPU time)', await medianCpuMs(9, () => core.generateExcelDiagram(data, settings)));
   console.log(`velmora wasm: ${size} bytes`);
 } finally {
   rmSync(dir, { recursive: true, force: true });

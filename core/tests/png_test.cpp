@@ -267,6 +267,36 @@ TEST(PngDiagram, RackGridAndDevices) {
   EXPECT_EQ(calls[deviceFill + 1].color, "#FFFFFF");
 }
 
+TEST(PngDiagram, RackGridIsOneGroup) {
+  // Two racks of 4 U: each grid announced at the top of its U rows, 248 × 128; a surface
+  // keeping groups gets the first rack's grid calls only, the devices of both.
+  auto data = makeDiagramData({device("R1", "服务器", "a", 1, 1), device("R2", "服务器", "b", 4, 4)});
+  const auto settings = settingsWith(4, 2, true);
+  for (bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps ? "keeping surface" : "plain surface");
+    RecordingSurface surface;
+    surface.keepsGroups = keeps;
+    drawPngDiagram(surface, planPngDiagram(data, settings), data, settings);
+    ASSERT_EQ(surface.groups.size(), 2u);
+    for (std::size_t r = 0; r < 2; ++r) {
+      const auto& g = surface.groups[r];
+      EXPECT_EQ(g.key, surface.groups[0].key);
+      EXPECT_EQ(std::tie(g.x, g.y, g.width, g.height), std::make_tuple(32.0 + 270 * r, 188 + 30 + 56.0, 248.0, 128.0));
+      EXPECT_EQ(g.drawn, r == 0 || !keeps);
+      // A drawn group holds the U rows: 4 × (3 cells, 3 outlines, 2 numbers), all inside it.
+      EXPECT_EQ(g.end - g.begin, g.drawn ? 32u : 0u);
+      for (std::size_t i = g.begin; i < g.end; ++i) {
+        const auto& c = surface.calls[i];
+        EXPECT_TRUE(c.x >= g.x && c.x <= g.x + g.width && c.y >= g.y && c.y <= g.y + g.height) << i;
+      }
+    }
+    // Each rack's device still follows its grid.
+    EXPECT_EQ(surface.texts("a").size(), 1u);
+    EXPECT_EQ(surface.texts("b").size(), 1u);
+    EXPECT_EQ(surface.texts("4").size(), keeps ? 2u : 4u);
+  }
+}
+
 TEST(PngDiagram, LabelLinePitchAndSize) {
   struct Case {
     int start, end;

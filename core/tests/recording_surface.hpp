@@ -2,6 +2,7 @@
 // character above U+00FF is one font size wide, any other 0.6 of it.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ class RecordingSurface : public exports::DrawingSurface {
   }
   double measureText(std::string_view s, const exports::Font& font) override { return widthOf(s, font.size); }
   std::vector<std::uint8_t> encodePng() override { return encoded; }
+  // Groups are recorded apart from the calls, with the calls' positions around them; a
+  // surface set to keep them asks for each key's calls once.
+  bool beginGroup(std::string_view key, double x, double y, double w, double h) override {
+    const bool kept = keepsGroups && std::any_of(groups.begin(), groups.end(), [&](const Group& g) { return g.key == key; });
+    groups.push_back({std::string(key), x, y, w, h, calls.size(), calls.size(), !kept});
+    return !kept;
+  }
+  void endGroup() override { groups.back().end = calls.size(); }
 
   // The text calls whose text is exactly `s`.
   std::vector<DrawCall> texts(std::string_view s) const {
@@ -56,9 +65,18 @@ class RecordingSurface : public exports::DrawingSurface {
     return out;
   }
 
+  struct Group {
+    std::string key;
+    double x, y, width, height;
+    std::size_t begin, end;  // its calls: calls[begin, end)
+    bool drawn;
+  };
+
   int pixelWidth, pixelHeight;
   double scale;
+  bool keepsGroups = false;
   std::vector<DrawCall> calls;
+  std::vector<Group> groups;
   std::vector<std::uint8_t> encoded{0x89, 'P', 'N', 'G'};
 };
 

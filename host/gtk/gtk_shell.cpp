@@ -520,9 +520,9 @@ void GtkShell::printWindow(const std::string& label, std::function<void(host::Pr
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     g_free(uri);
     GtkPageSetup* setup = gtk_page_setup_new();
-    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-    gtk_page_setup_set_paper_size_and_default_margins(setup, a4);
-    gtk_paper_size_free(a4);
+    GtkPaperSize* paper = gtk_paper_size_new(printPaperForTests_.c_str());
+    gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+    gtk_paper_size_free(paper);
     webkit_print_operation_set_print_settings(operation, settings);
     webkit_print_operation_set_page_setup(operation, setup);
     g_object_unref(settings);

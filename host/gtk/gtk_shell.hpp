@@ -64,9 +64,14 @@ class GtkShell : public host::ShellBackend {
   host::LocalFile readLocalFile(const std::string& path) const override { return gtk::readLocalFile(path); }
   void watchChild(long pid) override;
 
-  // Test builds only: the next print operations write a PDF (A4) to this path through GTK's
-  // "Print to File" printer instead of showing the print dialog.
-  void printWithoutDialogTo(std::string path) { printToFileForTests_ = std::move(path); }
+  // Test builds only: the next print operations write a PDF to this path through GTK's
+  // "Print to File" printer instead of showing the print dialog, on the paper named as GTK
+  // names it (GTK_PAPER_NAME_A4 "iso_a4", GTK_PAPER_NAME_LETTER "na_letter") with its
+  // default margins.
+  void printWithoutDialogTo(std::string path, std::string paper) {
+    printToFileForTests_ = std::move(path);
+    printPaperForTests_ = std::move(paper);
+  }
 
   WebKitWebView* view(const std::string& label) const;
   GtkWindow* window(const std::string& label) const;
@@ -112,6 +117,7 @@ class GtkShell : public host::ShellBackend {
   GtkApplication* app_;
   ShellObserver* observer_;
   std::string printToFileForTests_;
+  std::string printPaperForTests_;
   // What the user chose in the last print dialog, offered again the next time.
   GtkPrintSettings* lastPrintSettings_ = nullptr;
   GtkPageSetup* lastPageSetup_ = nullptr;

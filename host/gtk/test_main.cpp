@@ -7,8 +7,8 @@
 //   {"id":2,"cmd":"windows"}
 //   {"id":5,"cmd":"geometry","label":"main"}
 //   {"id":3,"cmd":"drop","label":"main","x":100,"y":200,"paths":["/tmp/a.xlsx"]}
-//   {"id":6,"cmd":"printToFile","path":"/tmp/out.pdf"}  (later prints skip the dialog and
-//                                                      write an A4 PDF there)
+//   {"id":6,"cmd":"printToFile","path":"/tmp/out.pdf","paper":"na_letter"}  (later prints
+//       skip the dialog and write a PDF there, on the GTK paper named, "iso_a4" by default)
 //   {"id":4,"cmd":"quit"}
 // Answers and notices, one per line on standard output, prefixed with "@@ ":
 //   {"id":1,"ok":true,"value":<JSON>} / {"id":1,"ok":false,"error":"..."}
@@ -118,7 +118,7 @@ void handle(const json& command) {
                                command.value("x", 0.0), command.value("y", 0.0));
     say({{"id", id}, {"ok", true}, {"value", nullptr}});
   } else if (cmd == "printToFile") {
-    shell->printWithoutDialogTo(command.value("path", ""));
+    shell->printWithoutDialogTo(command.value("path", ""), command.value("paper", "iso_a4"));
     say({{"id", id}, {"ok", true}, {"value", nullptr}});
   } else if (cmd == "quit") {
     say({{"id", id}, {"ok", true}, {"value", nullptr}});

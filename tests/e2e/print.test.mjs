@@ -34,7 +34,29 @@ function readPdf(bytes, name) {
   writeFileSync(path, bytes);
   const info = execFileSync('pdfinfo', [path], { encoding: 'utf8' });
   const text = execFileSync('pdftotext', ['-layout', path, '-'], { encoding: 'utf8' });
-  return { pages: Number(/^Pages:\s+(\d+)/m.exec(info)[1]), size: /^Page size:\s+(.*) pts/m.exec(info)[1], text };
+  return { path, pages: Number(/^Pages:\s+(\d+)/m.exec(info)[1]), size: /^Page size:\s+(.*) pts/m.exec(info)[1], text };
+}
+
+/** Per page, the share of its height from the first to the last row holding anything but white paper. */
+function inkHeights({ path, pages }) {
+  const shares = [];
+  for (let page = 1; page <= pages; page++) {
+    const pgm = execFileSync('pdftoppm', ['-gray', '-r', '30', '-f', `${page}`, '-l', `${page}`, '-singlefile', path]);
+    const [, dims, , ] = pgm.subarray(0, 40).toString('latin1').split('\n');
+    const [width, height] = dims.split(' ').map(Number);
+    const start = pgm.length - width * height;
+    let first = -1;
+    let last = -1;
+    for (let y = 0; y < height; y++) {
+      const row = pgm.subarray(start + y * width, start + (y + 1) * width);
+      if (row.some((v) => v < 250)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+    shares.push(first < 0 ? 0 : (last - first + 1) / height);
+  }
+  return shares;
 }
 
 test('printing the main window holding the English template gives one A4 page per rack', async () => {
@@ -48,9 +70,17 @@ test('printing the main window holding the English template gives one A4 page pe
     assert.equal(label, 'Printrack per page');
 
     const pdf = await page.pdf({ format: 'A4', printBackground: true });
-    const { pages, size, text } = readPdf(pdf, 'en.pdf');
+    const printed = readPdf(pdf, 'en.pdf');
+    const { pages, size, text } = printed;
     assert.equal(pages, 8);
     assert.match(size, /^59[56](\.\d+)? x 84[23](\.\d+)?$/);  // A4, as Chromium rounds it
+    // Each rack page fills the page area: the sheet's height but the two 10 mm margins
+    // (93 % of A4, 92.8 % of Letter), whatever the paper.
+    for (const [name, document] of [['A4', printed], ['Letter', readPdf(await page.pdf({ format: 'Letter', printBackground: true }), 'letter.pdf')]]) {
+      assert.equal(document.pages, 8, name);
+      const shares = inkHeights(document);
+      assert.ok(Math.min(...shares) > 0.9, `${name}: ${shares.map((v) => v.toFixed(2))}`);
+    }
     for (const expected of ['Data Center Rack Diagram', 'Rack 1', 'Rack 8', 'Device 14', 'Equipment type legend']) {
       assert.ok(text.includes(expected), expected);
     }

@@ -165,6 +165,11 @@ class CliVector(unittest.TestCase):
                                       text=True, check=True).stdout
                 self.assertIn("8", last)
                 self.assertNotIn("Device 1\n", last)
+                # The U grid, one form every page places, reads back on each page: the
+                # numbers 1 to 42 on both sides.
+                words = last.split()
+                for number in ("1", "21", "42"):
+                    self.assertGreaterEqual(words.count(number), 2, number)
 
     def test_invalid_lists_and_options_are_refused(self):
         book = openpyxl.Workbook()

@@ -98,6 +98,25 @@ def wait_page(app, condition, timeout=60):
       return null;""" % (timeout * 1000, condition), timeout=timeout + 10)
 
 
+def printed_pages(path):
+    """Pages, page size (points) and, per page, the share of the page's height from the
+    first to the last row holding anything but white paper, from poppler."""
+    if not os.path.exists(path):
+        return 0, "", []
+    info = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+    pages = next((int(line.split()[1]) for line in info.splitlines() if line.startswith("Pages:")), 0)
+    size = next((line.split(":", 1)[1].strip() for line in info.splitlines() if line.startswith("Page size:")), "")
+    shares = []
+    for page in range(1, pages + 1):
+        pgm = subprocess.run(["pdftoppm", "-gray", "-r", "30", "-f", str(page), "-l", str(page), "-singlefile", path],
+                             capture_output=True, check=True).stdout
+        magic, dims, _, pixels = pgm.split(b"\n", 3)
+        width, height = map(int, dims.split())
+        rows = [y for y in range(height) if min(pixels[y * width:(y + 1) * width]) < 250]
+        shares.append((rows[-1] - rows[0] + 1) / height if rows else 0)
+    return pages, size, shares
+
+
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
@@ -183,17 +202,29 @@ def main():
               "a path the shell refuses is reported and nothing is written: %r" % status)
 
         # Printing: WebKitGTK's print operation over the print layout. The test build's hook
-        # makes it write an A4 PDF through GTK's "Print to File" printer without the dialog.
-        printed = os.path.join(out, "printed.pdf")
-        app.command("printToFile", path=printed)
-        click_element(app, env, "#printDiagram")
-        status = export_status(previous=status)
-        check(status == "打印任务已提交", "the print operation's outcome is reported: %r" % status)
-        info = subprocess.run(["pdfinfo", printed], capture_output=True, text=True).stdout if os.path.exists(printed) else ""
-        pages = next((int(line.split()[1]) for line in info.splitlines() if line.startswith("Pages:")), 0)
-        check(pages == 8, "the printed PDF has one page per rack of the template: %d" % pages)
-        text = subprocess.run(["pdftotext", printed, "-"], capture_output=True, text=True).stdout if pages else ""
-        check("机房机柜图" in text and "机柜8" in text, "the printed pages carry the title and the racks")
+        # makes it write a PDF through GTK's "Print to File" printer without the dialog, on
+        # the paper the dialog would have chosen, with GTK's default margins (the printable
+        # height is 93 % of an A4 sheet and of a Letter one): each rack page fills it.
+        for paper, size in (("iso_a4", (595, 842)), ("na_letter", (612, 792))):
+            printed = os.path.join(out, "printed-%s.pdf" % paper)
+            app.command("printToFile", path=printed, paper=paper)
+            click_element(app, env, "#printDiagram")
+            # After the refused export the click is known to be handled once the status moves
+            # on; after the first print the text stays the same, and the file tells instead.
+            status = export_status(previous=status if status != "打印任务已提交" else None)
+            check(status == "打印任务已提交", "%s: the print operation's outcome is reported: %r" % (paper, status))
+            # The status may still be the previous print's: wait for this one's file.
+            deadline = time.time() + 60
+            while time.time() < deadline and not subprocess.run(["pdfinfo", printed], capture_output=True).returncode == 0:
+                time.sleep(0.2)
+            pages, got_size, shares = printed_pages(printed)
+            check(pages == 8, "%s: the printed PDF has one page per rack of the template: %d" % (paper, pages))
+            points = tuple(round(float(v)) for v in got_size.split()[0:3:2]) if got_size else ()
+            check(points == size, "%s: printed on the chosen paper: %r" % (paper, got_size))
+            check(shares and min(shares) > 0.9,
+                  "%s: every rack page spans the printable height: %s" % (paper, ["%.2f" % v for v in shares]))
+            text = subprocess.run(["pdftotext", printed, "-"], capture_output=True, text=True).stdout if pages else ""
+            check("机房机柜图" in text and "机柜8" in text, "%s: the printed pages carry the title and the racks" % paper)
 
         # A 10,000-row list: from the dialog's answer to the fitted preview.
         before = visible_windows(env)

@@ -39,18 +39,9 @@ constexpr std::string_view outlineColor = "#D9E2EC";
 
 long long ceilDiv(long long a, long long b) { return (a + b - 1) / b; }
 
-void drawRack(DrawingSurface& surface, const Rack& rack, double x, double y, int maxU,
-              const Settings& settings, bool stats, std::string_view language) {
-  surface.fillRect(x, y, rackWidth, headerHeight, headerColor);
-  drawText(surface, rack.name, x + 124, y + 15, 236,
-           {.color = white, .size = 14, .bold = true, .align = TextAlign::center});
-  if (stats) {
-    auto line = translate("{n} 台设备 · {u}U", language,
-                          {{"n", static_cast<long long>(rack.devices.size())}, {"u", maxU}});
-    drawText(surface, line, x + 124, y + 43, 236,
-             {.color = mutedColor, .size = 10, .align = TextAlign::center});
-  }
-  const double top0 = y + (stats ? topPartWithStats : topPartWithoutStats);
+// The rack's U rows from its top, (x, top0): the U number cells either side, the empty
+// device cell between, their outlines and the numbers.
+void drawGrid(DrawingSurface& surface, double x, double top0, int maxU) {
   const TextStyle uNumber{.color = mutedColor, .size = 10, .align = TextAlign::center};
   for (int u = maxU; u >= 1; --u) {
     const double top = top0 + (maxU - u) * uRowHeight;
@@ -64,6 +55,25 @@ void drawRack(DrawingSurface& surface, const Rack& rack, double x, double y, int
     const std::string number = std::to_string(u);
     drawText(surface, number, x + 13.5, top + 16, 23, uNumber);
     drawText(surface, number, x + 234.5, top + 16, 23, uNumber);
+  }
+}
+
+void drawRack(DrawingSurface& surface, const Rack& rack, double x, double y, int maxU,
+              const Settings& settings, bool stats, std::string_view language) {
+  surface.fillRect(x, y, rackWidth, headerHeight, headerColor);
+  drawText(surface, rack.name, x + 124, y + 15, 236,
+           {.color = white, .size = 14, .bold = true, .align = TextAlign::center});
+  if (stats) {
+    auto line = translate("{n} 台设备 · {u}U", language,
+                          {{"n", static_cast<long long>(rack.devices.size())}, {"u", maxU}});
+    drawText(surface, line, x + 124, y + 43, 236,
+             {.color = mutedColor, .size = 10, .align = TextAlign::center});
+  }
+  const double top0 = y + (stats ? topPartWithStats : topPartWithoutStats);
+  // The U grid is the same picture in every rack of this capacity.
+  if (surface.beginGroup("rack grid " + std::to_string(maxU), x, top0, rackWidth, maxU * uRowHeight)) {
+    drawGrid(surface, x, top0, maxU);
+    surface.endGroup();
   }
   for (const Device& device : rack.devices) {
     const double top = top0 + (maxU - device.end) * uRowHeight;

@@ -3,7 +3,9 @@
 // The layout and every drawing decision (positions, sizes, colours, fonts, text fitting
 // and truncation) live in the core; a surface only fills and strokes rectangles, draws
 // and measures text, and encodes its pixels. One surface draws on the pages' canvas,
-// one on Cairo in the command-line tool, and one records the calls for the tests.
+// one on Cairo in the command-line tool, and one records the calls for the tests. A
+// surface that can keep a drawing and place it again (a PDF's shared forms) may also
+// take the groups of calls the layout repeats unchanged in many places.
 //
 // Coordinates and font sizes are layout units; the surface is created with its size in
 // pixels and the scale from layout units to pixels, and applies that scale itself.
@@ -54,6 +56,17 @@ class DrawingSurface {
   virtual double measureText(std::string_view text, const Font& font) = 0;
   // The PNG file of the surface; empty when the encoder yields nothing.
   virtual std::vector<std::uint8_t> encodePng() = 0;
+
+  // A group: calls that draw the same picture, relative to their origin (x, y), wherever
+  // the layout places them (a rack's U grid, alike in every rack of one capacity); `key`
+  // names that picture and `width` × `height` bounds it. True: the calls follow, then
+  // endGroup(). False: the surface has placed the picture it kept under `key` at (x, y)
+  // itself, and the caller skips the calls. A surface keeping nothing draws every call.
+  virtual bool beginGroup(std::string_view key, double x, double y, double width, double height) {
+    (void)key, (void)x, (void)y, (void)width, (void)height;
+    return true;
+  }
+  virtual void endGroup() {}
 };
 
 // Creates a surface of the given pixel size that draws at `scale` pixels per layout unit;
