@@ -3,7 +3,7 @@
 // then encodes it as PNG with the canvas's own encoder, or (`encoder: 'core'`) with the
 // core's, fed the canvas's pixels a band of rows at a time so that no second copy of the
 // whole raster is ever held. Which is faster depends on the engine: Chromium's canvas
-// encoder beats the core's; in WebKitGTK the core's takes half the time of the canvas's.
+// encoder beats the core's; in WebKitGTK the core's takes about half the time of the canvas's.
 import { createPngEncoderWith, generatePngDiagram, loadCore } from './core/velmora.js';
 import { spanAsync } from './profile.js';
 
@@ -36,9 +36,14 @@ const bandRows = 256;
 async function encodeWithCore(canvas, ctx) {
   const { width, height } = canvas;
   const encoder = createPngEncoderWith(await loadCore(), width, height);
-  for (let top = 0; top < height; top += bandRows) {
-    const rows = Math.min(bandRows, height - top);
-    if (!encoder.addRows(ctx.getImageData(0, top, width, rows).data, rows)) return null;
+  try {
+    for (let top = 0; top < height; top += bandRows) {
+      const rows = Math.min(bandRows, height - top);
+      if (!encoder.addRows(ctx.getImageData(0, top, width, rows).data, rows)) return null;
+    }
+  } catch (error) {
+    encoder.finish();  // lets the module's encoder go
+    throw error;
   }
   return encoder.finish();
 }
