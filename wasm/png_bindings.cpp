@@ -1,10 +1,13 @@
 // The core's PNG encoder for the pages: RGBA pixels of a canvas (getImageData) in, the
-// PNG bytes out. The pixels are copied into the module's memory once; the encoder
-// compresses them row by row and holds no second raster.
+// PNG bytes out. encodePng takes the whole image at once; PngBandEncoder takes it a band
+// of rows at a time, so neither the page nor the module ever holds the whole raster.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "bytes.hpp"
@@ -30,6 +33,58 @@ val encodePng(const val& rgba, int width, int height) {
   });
 }
 
+// An opaque image's rows in bands, top to bottom: RGB out, the pixels' alpha ignored.
+// Every method answers false (finish: null) once a fault occurred.
+class PngBandEncoder {
+ public:
+  PngBandEncoder(int width, int height) : width_(width) {
+    try {
+      writer_ = std::make_unique<velmora::exports::PngRowWriter>(width, height, velmora::exports::PixelFormat::rgba, false);
+    } catch (const std::exception&) {
+      writer_.reset();
+    }
+  }
+
+  // `rows` rows of RGBA pixels (a Uint8Array or Uint8ClampedArray of 4 × width × rows bytes).
+  bool addRows(const val& rgba, int rows) {
+    if (!writer_) return false;
+    try {
+      band_ = velmora::wasm::copyBytes(rgba);
+      if (rows < 0 || band_.size() != static_cast<std::size_t>(width_) * 4 * static_cast<std::size_t>(rows))
+        throw std::invalid_argument("PNG band size");
+      writer_->addRows(band_.data(), static_cast<std::size_t>(width_) * 4, rows);
+      return true;
+    } catch (const std::exception&) {
+      writer_.reset();
+      return false;
+    }
+  }
+
+  val finish() {
+    if (!writer_) return val::null();
+    try {
+      std::vector<std::uint8_t> png = writer_->finish();
+      writer_.reset();
+      band_ = {};
+      return velmora::wasm::toUint8Array(png);
+    } catch (const std::exception&) {
+      writer_.reset();
+      return val::null();
+    }
+  }
+
+ private:
+  int width_;
+  std::unique_ptr<velmora::exports::PngRowWriter> writer_;
+  std::vector<std::uint8_t> band_;
+};
+
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(velmora_png) { emscripten::function("encodePng", &encodePng); }
+EMSCRIPTEN_BINDINGS(velmora_png) {
+  emscripten::function("encodePng", &encodePng);
+  emscripten::class_<PngBandEncoder>("PngBandEncoder")
+      .constructor<int, int>()
+      .function("addRows", &PngBandEncoder::addRows)
+      .function("finish", &PngBandEncoder::finish);
+}

@@ -324,6 +324,14 @@ export async function warmUp() {
   } finally {
     core.releaseDiagram(answer.handle);
   }
+  // The PNG encoder, on a small image of varied rows and runs of equal ones.
+  const width = 512;
+  const rows = 512;
+  const pixels = new Uint8Array(width * rows * 4);
+  for (let i = 0; i < pixels.length; i++) pixels[i] = (i >> 13) % 3 === 0 ? 255 : (i * 7) & 255;
+  const encoder = createPngEncoderWith(core, width, rows);
+  encoder.addRows(pixels, rows);
+  encoder.finish();
 }
 
 /** The template workbook of a language, and its file name. */
@@ -348,4 +356,34 @@ export async function encodePng(rgba, width, height) {
   } catch {
     return null;
   }
+}
+
+/**
+ * An encoder of an opaque image given a band of rows at a time (`core` from loadCore):
+ * addRows(rgba, rows) with a canvas's getImageData().data of those rows → boolean;
+ * finish() → the PNG bytes (RGB) or null. Only one band is held at a time.
+ */
+export function createPngEncoderWith(core, width, height) {
+  const encoder = new core.PngBandEncoder(width, height);
+  let open = true;
+  const close = () => {
+    if (open) encoder.delete();
+    open = false;
+  };
+  return {
+    addRows(rgba, rows) {
+      if (!open) return false;
+      if (encoder.addRows(toUint8Array(rgba), rows)) return true;
+      close();
+      return false;
+    },
+    finish() {
+      if (!open) return null;
+      try {
+        return encoder.finish() ?? null;
+      } finally {
+        close();
+      }
+    },
+  };
 }

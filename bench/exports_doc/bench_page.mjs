@@ -1,5 +1,5 @@
 // Timings in the pages: the PNG of 25 racks × 42 U drawn by the core (WebAssembly) on the
-// canvas surface in Chromium and encoded by the canvas, and the preview fragment for 250
+// canvas surface in Chromium and encoded by the core's encoder and by the canvas's, and the preview fragment for 250
 // racks. Needs scripts/build-pages.sh (the core copied into frontend/src/core/).
 import { resolve } from 'node:path';
 import { serveStatic, launchBrowser } from '../../tests/e2e/harness.mjs';
@@ -30,28 +30,42 @@ try {
     out.png = await median(5, async () => {
       size = (await core.generatePngDiagram(png25, settings, createCanvasSurface())).length;
     });
-    out.draw = await median(5, async () => {
-      const surface = createCanvasSurface();
-      const drawn = (await core.loadCore()).drawPngDiagram(core.diagramJson(png25), JSON.stringify(settings), surface);
-      if (!drawn.ok) throw new Error(String(drawn.error ?? drawn.issues));
+    out.pngCanvas = await median(5, async () => {
+      await core.generatePngDiagram(png25, settings, createCanvasSurface({ encoder: 'canvas' }));
     });
-    // The same drawn canvas encoded by the canvas's own encoder and by the core's
-    // (getImageData, then encodePng in WebAssembly).
-    const surface = createCanvasSurface();
-    const drawn = (await core.loadCore()).drawPngDiagram(core.diagramJson(png25), JSON.stringify(settings), surface);
-    if (!drawn.ok) throw new Error(String(drawn.error ?? drawn.issues));
-    const canvas = surface.canvas;
-    const canvasEncode = async () =>
-      new Uint8Array(await (await new Promise((done) => canvas.toBlob(done, 'image/png'))).arrayBuffer());
-    const coreEncode = async () => {
-      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      return core.encodePng(pixels, canvas.width, canvas.height);
+    const drawnSurface = (encoder) => {
+      const surface = createCanvasSurface({ encoder });
+      const drawn = core.diagramJson(png25);
+      return loadedCore.then((c) => {
+        const result = c.drawPngDiagram(drawn, JSON.stringify(settings), surface);
+        if (!result.ok) throw new Error(String(result.error ?? result.issues));
+        return surface;
+      });
     };
-    out.canvasEncode = await median(5, async () => { out.canvasSize = (await canvasEncode()).length; });
-    if (typeof core.encodePng === 'function') {
-      out.readPixels = await median(5, () => canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height));
-      out.coreEncode = await median(5, async () => { out.coreSize = (await coreEncode()).length; });
-    }
+    const loadedCore = core.loadCore();
+    out.draw = await median(5, () => drawnSurface('core'));
+    // The same drawn canvas encoded by the canvas's own encoder and by the core's (bands
+    // of rows read with getImageData, encoded in WebAssembly); the two files must decode
+    // to the same pixels.
+    const canvasSurface = await drawnSurface('canvas');
+    const coreSurface = await drawnSurface('core');
+    let canvasBytes = null;
+    let coreBytes = null;
+    out.canvasEncode = await median(5, async () => { canvasBytes = await canvasSurface.encodePng(); });
+    out.coreEncode = await median(5, async () => { coreBytes = await coreSurface.encodePng(); });
+    out.canvasSize = canvasBytes.length;
+    out.coreSize = coreBytes.length;
+    const pixelsOf = async (bytes) => {
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const c = document.createElement('canvas');
+      c.width = bitmap.width;
+      c.height = bitmap.height;
+      const g = c.getContext('2d');
+      g.drawImage(bitmap, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height).data;
+    };
+    const [a, b] = await Promise.all([pixelsOf(canvasBytes), pixelsOf(coreBytes)]);
+    out.samePixels = a.length === b.length && a.every((v, i) => v === b[i]);
     out.preview = await median(11, () => core.buildPreviewMarkup(racks250, settings));
     const api = await import('/src/core-api.js');
     await api.startCore();
@@ -63,14 +77,13 @@ try {
     return out;
   }, { png25: benchDiagram(25), racks250: benchDiagram(250), settings: defaultSettings });
   console.log(`PNG in Chromium: ${times.size} bytes`);
-  report('PNG 25 racks x 42U, Chromium (draw + encode)', times.png);
+  report('PNG 25 racks x 42U, Chromium (draw + encode, core encoder)', times.png);
+  report('PNG 25 racks x 42U, Chromium (draw + encode, canvas encoder)', times.pngCanvas);
   report('PNG 25 racks x 42U, Chromium (draw only)', times.draw);
   report('PNG 25 racks x 42U, canvas encoder (toBlob)', times.canvasEncode);
-  if (times.coreEncode !== undefined) {
-    report('PNG 25 racks x 42U, getImageData + core encodePng', times.coreEncode);
-    report('  of which getImageData', times.readPixels);
-    console.log(`PNG bytes: canvas encoder ${times.canvasSize}, core encoder ${times.coreSize}`);
-  }
+  report('PNG 25 racks x 42U, core encoder (getImageData by bands + WebAssembly)', times.coreEncode);
+  console.log(`PNG bytes: canvas encoder ${times.canvasSize}, core encoder ${times.coreSize}; ` +
+    `same pixels: ${times.samePixels ? 'yes' : 'NO'}`);
   report('preview fragment 250 racks, Chromium', times.preview);
   report('SVG 250 racks, Chromium (canvas measuring)', times.svg);
   report('print pages 250 racks (SVG per rack), Chromium', times.printPages);

@@ -69,9 +69,16 @@ def visible(env):
     return set(xdotool(env, "search", "--onlyvisible", "--name", ".*").stdout.split())
 
 
+# With PROFILE=1 the pages record their own spans (frontend/src/profile.js) and each run
+# prints those of every export (for the PNG: drawing and encoding in the page).
+PROFILE = os.environ.get("PROFILE") == "1"
+
+
 def dialog_time(app, env, selector):
-    """Clicks an export button and returns the seconds until a new window (the save dialog) is mapped."""
+    """Clicks an export button and returns the milliseconds until a new window (the save dialog) is mapped."""
     before = visible(env)
+    if PROFILE:
+        app.eval("main", "window.__velmoraSpans = []; return 1;")
     started = time.time()
     app.eval("main", "document.querySelector(%s).click(); return 1;" % json.dumps(selector))
     while time.time() - started < 120:
@@ -86,6 +93,10 @@ def dialog_time(app, env, selector):
               await until(() => !document.querySelector('.export-button').disabled);
               return 1;""")
             time.sleep(0.3)
+            if PROFILE:
+                spans = app.eval("main", "return window.__velmoraSpans ?? [];")
+                print("    %s: dialog after %.0f ms; page spans: %s" % (
+                    selector, took * 1000, ", ".join("%s %.0f ms" % (n, t) for n, t in spans)), flush=True)
             return took * 1000
         time.sleep(0.01)
     raise TimeoutError("no save dialog for " + selector)
@@ -128,7 +139,7 @@ def one_run(program, work, lists, exports=True):
     try:
         app.wait_event("load", "main")
         app.eval("main", WAIT + "await until(() => document.getElementById('fileInput')); return 1;")
-        app.eval("main", HOOKS + "return 1;")
+        app.eval("main", HOOKS + ("window.__velmoraProfile = true;" if PROFILE else "") + "return 1;")
         for name, data in lists.items():
             app.eval("main", "(window.__lists ??= {})[%s] = Uint8Array.from(atob(%s), (c) => c.charCodeAt(0)); return 1;"
                      % (json.dumps(name), json.dumps(base64.b64encode(data).decode())))

@@ -91,10 +91,13 @@ export async function generateWordDocument(data, settings) {
   return spanAsync('core: Word', () => facade.generateWordDocument(data, settings));
 }
 
-/** The PNG image's bytes, drawn on a page canvas; the canvas surface is loaded when first used. */
-export async function generatePngDiagram(data, settings) {
+/**
+ * The PNG image's bytes, drawn on a page canvas; the canvas surface is loaded when first
+ * used. `options.encoder` ('canvas' or 'core') chooses the PNG encoder (png-canvas.js).
+ */
+export async function generatePngDiagram(data, settings, options = {}) {
   const { exportPng } = await import('./png-canvas.js');
-  return spanAsync('PNG: draw and encode', () => exportPng(data, settings));
+  return spanAsync('PNG: draw and encode', () => exportPng(data, settings, options));
 }
 
 // ── Vector output ──

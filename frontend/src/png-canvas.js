@@ -1,7 +1,11 @@
 // The page's drawing surface for the PNG image: a canvas 2D context that the core drives
 // (rectangles, text with font, alignment and optional maximum width, text measurement),
-// then encodes as PNG with the page's own encoder.
-import { generatePngDiagram } from './core/velmora.js';
+// then encodes it as PNG with the canvas's own encoder, or (`encoder: 'core'`) with the
+// core's, fed the canvas's pixels a band of rows at a time so that no second copy of the
+// whole raster is ever held. Which is faster depends on the engine: Chromium's canvas
+// encoder beats the core's; in WebKitGTK the core's takes about half the time of the canvas's.
+import { createPngEncoderWith, generatePngDiagram, loadCore } from './core/velmora.js';
+import { spanAsync } from './profile.js';
 
 // A page canvas where there is a document (its encoder runs off the page's thread), an
 // offscreen one in a worker.
@@ -18,13 +22,41 @@ function newCanvas(width, height) {
 
 const utf8 = new TextDecoder();
 
-async function encode(canvas) {
-  if (typeof canvas.convertToBlob === 'function') return canvas.convertToBlob({ type: 'image/png' });
-  return new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+async function encodeWithCanvas(canvas) {
+  const blob = await (typeof canvas.convertToBlob === 'function'
+    ? canvas.convertToBlob({ type: 'image/png' })
+    : new Promise((resolve) => canvas.toBlob(resolve, 'image/png')));
+  if (!blob || blob.size === 0) return null;
+  return new Uint8Array(await blob.arrayBuffer());
 }
 
-/** A fresh surface; `makeCanvas(width, height)` may replace the canvas factory. */
-export function createCanvasSurface({ makeCanvas = newCanvas } = {}) {
+// Rows read back and encoded at a time: 256 rows of the widest image are under 3 MB.
+const bandRows = 256;
+
+async function encodeWithCore(canvas, ctx) {
+  const { width, height } = canvas;
+  const encoder = createPngEncoderWith(await loadCore(), width, height);
+  try {
+    for (let top = 0; top < height; top += bandRows) {
+      const rows = Math.min(bandRows, height - top);
+      if (!encoder.addRows(ctx.getImageData(0, top, width, rows).data, rows)) return null;
+    }
+  } catch (error) {
+    encoder.finish();  // lets the module's encoder go
+    throw error;
+  }
+  return encoder.finish();
+}
+
+// A benchmark may set globalThis.__velmoraPngEncoder to 'core' or 'canvas' to compare the
+// two encoders in an engine; it takes precedence over the caller's choice.
+const chosenEncoder = (encoder) => globalThis.__velmoraPngEncoder ?? encoder;
+
+/**
+ * A fresh surface; `makeCanvas(width, height)` may replace the canvas factory, `encoder`
+ * ('canvas' or 'core') chooses the PNG encoder.
+ */
+export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas' } = {}) {
   let canvas = null;
   let ctx = null;
   // What the context holds, so that repeated values are not parsed again.
@@ -107,10 +139,9 @@ export function createCanvasSurface({ makeCanvas = newCanvas } = {}) {
       setFont(cssFont);
       return ctx.measureText(text).width;
     },
-    async encodePng() {
-      const blob = await encode(canvas);
-      if (!blob || blob.size === 0) return null;
-      return new Uint8Array(await blob.arrayBuffer());
+    encodePng() {
+      const core = chosenEncoder(encoder) === 'core';
+      return spanAsync('PNG: encode', () => (core ? encodeWithCore(canvas, ctx) : encodeWithCanvas(canvas)));
     },
   };
 }

@@ -37,7 +37,8 @@ class Observer : public velmora::gtk::ShellObserver {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   }
   // Records every WebAssembly compilation a page makes, for the test to see that the
-  // core module loads and instantiates.
+  // core module loads and instantiates, and keeps the instances' memories in
+  // window.__wasmMemories, for the memory test to read their size.
   std::string pageScript() const override {
     return R"JS(
 (() => {
@@ -46,7 +47,12 @@ class Observer : public velmora::gtk::ShellObserver {
     const original = WebAssembly[name];
     WebAssembly[name] = function (...args) {
       const result = original.apply(this, args);
-      result.then(() => log.push({ name, ok: true }), (e) => log.push({ name, ok: false, error: String(e) }));
+      result.then((r) => {
+        log.push({ name, ok: true });
+        const exports = Object.values((r && r.instance ? r.instance : r)?.exports ?? {});
+        for (const value of exports)
+          if (value instanceof WebAssembly.Memory) (window.__wasmMemories ??= []).push(value);
+      }, (e) => log.push({ name, ok: false, error: String(e) }));
       return result;
     };
   }

@@ -88,6 +88,31 @@ test('the canvas surface draws the PNG at two pixels per unit with the diagram c
   });
 });
 
+test('the core\'s encoder and the canvas\'s write the same pixels', async () => {
+  // Two rows of racks of 42 U: 1,788 pixel rows, so the core's encoder takes several bands.
+  const data = diagram([
+    device('R1', '服务器', 'web-01', 1, 2, { description: 'first line' }), device('R1', '网络设备', 'sw', 10, 10),
+    device('R2', '服务器', 'db', 40, 42), device('R3', '网络设备', 'edge', 5, 8),
+  ]);
+  const result = await page.evaluate(async ({ data, settings }) => {
+    const { exportPng } = await import('/src/png-canvas.js');
+    const pixels = async (bytes) => {
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const ctx = canvas.getContext('2d');
+      ctx.drawImage(bitmap, 0, 0);
+      return { width: bitmap.width, height: bitmap.height, data: ctx.getImageData(0, 0, bitmap.width, bitmap.height).data };
+    };
+    const [canvas, core] = await Promise.all(['canvas', 'core'].map(async (encoder) => pixels(await exportPng(data, settings, { encoder }))));
+    let differing = 0;
+    for (let i = 0; i < canvas.data.length; i++) if (canvas.data[i] !== core.data[i]) differing++;
+    return { canvas: [canvas.width, canvas.height], core: [core.width, core.height], differing };
+  }, { data, settings: settings({ perRow: 2 }) });
+  assert.deepEqual(result.core, result.canvas);
+  assert.ok(result.canvas[1] > 512, `${result.canvas[1]} rows`);
+  assert.equal(result.differing, 0);
+});
+
 test('the page surface reports a missing canvas and a failed encoding in the settings language', async () => {
   const data = diagram([device('R1', '服务器', 'web', 1, 1)]);
   const messages = await page.evaluate(async ({ data, settings }) => {

@@ -8,6 +8,11 @@ its web processes (PSS, which shares libraries out fairly) after the last round 
 within 10 % of its level after the first round. A short run by default; --full runs 20
 imports and 10 window rounds.
 
+Beside it, the parts the program controls must stay exactly level: the core module's
+memory (a list held by mistake grows it, and it never shrinks) and the main page's element
+count. The resident memory moves by 150 MiB and more between readings with the web
+process's JavaScript collector, which WebKitGTK offers no call to run.
+
 Usage: memory_desktop.py --program build/native/host/velmora-desktop-test --work DIR [--full]
 """
 import argparse
@@ -92,6 +97,18 @@ def settle(app):
     return app.memory_kib()
 
 
+# What the page holds that the program controls: the core module's memory (MiB; it never
+# shrinks, so a list kept by mistake shows as growth) and the main page's element count.
+HELD = """return { wasm: (window.__wasmMemories ?? []).reduce((n, m) => n + (m.buffer.byteLength >> 20), 0),
+                  elements: document.getElementsByTagName('*').length };"""
+
+
+def check_held(held, what):
+    check(held[-1]["wasm"] <= held[0]["wasm"] * 1.1 and held[-1]["elements"] == held[0]["elements"],
+          "the core's memory and the page's elements stay level over %s: %s" % (
+              what, ", ".join("%d MiB/%d" % (h["wasm"], h["elements"]) for h in held)))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -126,6 +143,7 @@ def main():
           window.__big = Uint8Array.from(atob(%s), (c) => c.charCodeAt(0));
           return 1;""" % json.dumps(base64.b64encode(open(big, "rb").read()).decode()))
         levels = []
+        held = []
         for n in range(1, imports + 1):
             app.eval("main", WAIT + """
               const transfer = new DataTransfer();
@@ -137,6 +155,8 @@ def main():
                 && document.getElementById('previewContent')?.style.transform);
               return 1;""" % (n, n), timeout=130)
             levels.append(settle(app)["pss"])
+            held.append(app.eval("main", HELD))
+        check_held(held, "%d imports" % imports)
         check(levels[-1] <= levels[0] * 1.1,
               "memory after %d imports stays within 10%% of the first: %s MiB"
               % (imports, [round(v / 1024) for v in levels]))
@@ -149,6 +169,8 @@ def main():
                                     "document.querySelector('.editor-grid tbody tr')") and closed
             check(closed, "the preview and the editor window close")
             windows.append(settle(app)["pss"])
+            held.append(app.eval("main", HELD))
+        check_held(held[imports:], "%d window rounds" % rounds)
         check(windows[-1] <= windows[0] * 1.1,
               "memory after %d window rounds stays within 10%% of the first: %s MiB"
               % (rounds, [round(v / 1024) for v in windows]))

@@ -95,3 +95,40 @@ test('read lists are held by handle, at most a few at a time, and released ones 
   ]);
   assert.equal(held.length, released.length);
 });
+
+test('the band encoder writes the bytes of the whole-image encoder and refuses wrong bands', async () => {
+  const core = await importFacade();
+  const module = await core.loadCore();
+  // 7 × 300 opaque pixels: runs of equal rows and varied ones, bands of 128, 128 and 44 rows.
+  const width = 7;
+  const height = 300;
+  const pixels = new Uint8Array(width * height * 4);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 4;
+      pixels.set([y % 50 < 20 ? 255 : (x * 31 + y) & 255, (y >> 3) & 255, x * 9, 255], i);
+    }
+  }
+  const whole = await core.encodePng(pixels, width, height);
+  const encoder = core.createPngEncoderWith(module, width, height);
+  for (let top = 0; top < height; top += 128) {
+    const rows = Math.min(128, height - top);
+    assert.equal(encoder.addRows(pixels.subarray(top * width * 4, (top + rows) * width * 4), rows), true);
+  }
+  assert.deepEqual(encoder.finish(), whole);
+  assert.equal(encoder.finish(), null, 'finished once');
+
+  const cases = [
+    { what: 'a band shorter than its rows', bands: [[pixels.subarray(0, width * 4 * 2 - 1), 2]] },
+    { what: 'more rows than the image', bands: [[pixels, height], [pixels.subarray(0, width * 4), 1]] },
+  ];
+  for (const { what, bands } of cases) {
+    const e = core.createPngEncoderWith(module, width, height);
+    const added = bands.map(([bytes, rows]) => e.addRows(bytes, rows));
+    assert.equal(added.at(-1), false, what);
+    assert.equal(e.finish(), null, what);
+  }
+  const short = core.createPngEncoderWith(module, width, height);
+  assert.equal(short.addRows(pixels.subarray(0, width * 4 * 10), 10), true);
+  assert.equal(short.finish(), null, 'rows missing');
+});

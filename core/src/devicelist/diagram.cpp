@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <string_view>
 
 namespace velmora {
 
@@ -13,17 +14,25 @@ const char* InputError::what() const noexcept { return message_.c_str(); }
 
 DiagramData makeDiagramData(std::vector<Device> devices) {
   DiagramData data;
-  std::unordered_map<std::string, std::size_t> rackIndex;
-  std::unordered_set<std::string> seenTypes;
-  for (const auto& d : devices) {
-    auto [it, fresh] = rackIndex.try_emplace(d.rack, data.racks.size());
-    if (fresh) data.racks.push_back(Rack{d.rack, {}});
-    data.racks[it->second].devices.push_back(d);
+  std::unordered_map<std::string_view, std::size_t> rackIndex;
+  std::unordered_set<std::string_view> seenTypes;
+  std::vector<std::vector<std::size_t>> members;  // each rack's devices, by index
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    const Device& d = devices[i];
+    auto [it, fresh] = rackIndex.try_emplace(d.rack, members.size());
+    if (fresh) members.emplace_back();
+    members[it->second].push_back(i);
     if (seenTypes.insert(d.type).second) data.types.push_back(d.type);
   }
-  for (auto& rack : data.racks)
-    std::stable_sort(rack.devices.begin(), rack.devices.end(),
-                     [](const Device& a, const Device& b) { return a.end > b.end; });
+  // Each rack's devices from the top down (stable for equal ends), copied once in that order.
+  data.racks.reserve(members.size());
+  for (auto& indexes : members) {
+    std::stable_sort(indexes.begin(), indexes.end(),
+                     [&devices](std::size_t a, std::size_t b) { return devices[a].end > devices[b].end; });
+    Rack& rack = data.racks.emplace_back(Rack{devices[indexes.front()].rack, {}});
+    rack.devices.reserve(indexes.size());
+    for (std::size_t i : indexes) rack.devices.push_back(devices[i]);
+  }
   data.devices = std::move(devices);
   return data;
 }

@@ -81,13 +81,31 @@ void convertRow(const std::uint8_t* src, std::uint8_t* dst, int width, PixelForm
   }
 }
 
+// Whether two rows hold the same bytes. Most rows of a drawing equal the row above, so
+// this runs over nearly every byte of the image: WebAssembly's C library compares a byte
+// at a time, so there the rows are compared eight bytes at a time.
+bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+#ifdef __EMSCRIPTEN__
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  return std::memcmp(a + i, b + i, n - i) == 0;
+#else
+  return std::memcmp(a, b, n) == 0;
+#endif
+}
+
 // |v| of the byte read as signed: the distance of a filtered byte from zero.
 inline std::uint32_t cost(std::uint8_t v) { return static_cast<std::uint32_t>(std::abs(static_cast<std::int8_t>(v))); }
 
 // Writes the filter byte and the filtered row. Of "none", "sub" and "up" the one with the
 // smallest sum of absolute values wins; a row equal to the one above is all zeros as "up".
 void filterRow(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp, std::uint8_t* out) {
-  if (prev && std::memcmp(cur, prev, n) == 0) {
+  if (prev && sameBytes(cur, prev, n)) {
     out[0] = 2;
     std::memset(out + 1, 0, n);
     return;
@@ -274,7 +292,7 @@ void PngRowWriter::addRows(const std::uint8_t* pixels, std::size_t stride, int c
     const std::uint8_t* row = pixels + static_cast<std::size_t>(i) * stride;
     const std::uint8_t* above = i ? row - stride : s.rowsAdded ? s.lastSource.data() : nullptr;
     // Equal source rows are equal sample rows; the converse is left to the filter.
-    if (above && std::memcmp(row, above, rowBytes) == 0) {
+    if (above && sameBytes(row, above, rowBytes)) {
       ++s.pendingEqualRows;
     } else {
       s.addRow(row);

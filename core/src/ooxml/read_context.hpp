@@ -83,7 +83,8 @@ void pullPart(const Context& ctx, const std::string& text, Read&& read) {
 
 struct StringItem {
   bool rich = false;
-  std::vector<std::string> runs;  // one entry for plain text
+  std::string text;               // the text of a plain item
+  std::vector<std::string> runs;  // the runs of a rich item
 };
 StringItem pullStringItem(Pull& p);
 // Plain text, or rich text with its runs.

@@ -7,14 +7,27 @@ namespace velmora::ooxml::reader {
 using xmlread::decodeEscapes;
 
 // A string item (<si>, <is>): plain <t> or the runs' texts; phonetic runs are left out.
+// Most items are one plain <t>, read straight into the item's text; runs are listed only
+// once a second text or a rich run shows up.
 StringItem pullStringItem(Pull& p) {
   StringItem item;
-  forChildren(p, [&item](Pull& p) {
+  bool first = true;  // no text read yet
+  auto add = [&item, &first](std::string t) {
+    if (t.find("_x") != std::string::npos) t = decodeEscapes(t);
+    if (first && !item.rich) {
+      item.text = std::move(t);
+    } else {
+      if (item.runs.empty() && !first) item.runs.push_back(std::move(item.text));
+      item.runs.push_back(std::move(t));
+    }
+    first = false;
+  };
+  forChildren(p, [&item, &add](Pull& p) {
     std::string_view n = p.name();
     if (n == "t") {
       std::string t;
       p.readText(t);
-      item.runs.push_back(t.find("_x") == std::string::npos ? std::move(t) : decodeEscapes(t));
+      add(std::move(t));
     } else if (n == "r") {
       item.rich = true;
       std::string t;
@@ -22,21 +35,23 @@ StringItem pullStringItem(Pull& p) {
         if (p.name() == "t") p.readText(t);
         else p.skipElement();
       });
-      item.runs.push_back(t.find("_x") == std::string::npos ? std::move(t) : decodeEscapes(t));
+      add(std::move(t));
     } else {
       p.skipElement();  // rPh, phoneticPr
     }
   });
-  if (!item.rich && item.runs.size() > 1) {
-    std::string joined;
-    for (auto& r : item.runs) joined += r;
-    item.runs.assign(1, std::move(joined));
+  if (item.rich) {
+    if (item.runs.empty() && !first) item.runs.push_back(std::move(item.text));
+    item.text.clear();
+  } else if (!item.runs.empty()) {
+    for (auto& r : item.runs) item.text += r;
+    item.runs.clear();
   }
   return item;
 }
 
 std::string joined(const StringItem& item) {
-  if (item.runs.size() == 1) return item.runs[0];
+  if (!item.rich) return item.text;
   std::string s;
   for (const std::string& r : item.runs) s += r;
   return s;
@@ -49,7 +64,7 @@ CellValue stringItemValue(StringItem item) {
     for (std::string& r : item.runs) rt.runs.push_back(TextRun{std::move(r)});
     return CellValue{std::in_place_type<RichText>, std::move(rt)};
   }
-  return textValue(item.runs.empty() ? std::string() : std::move(item.runs[0]));
+  return textValue(std::move(item.text));
 }
 
 void readSharedStrings(Context& ctx, const std::string& part) {

@@ -107,6 +107,8 @@ export const browser = Object.freeze({
     }
   },
   templatesFromWebHost: true,
+  // Chromium's canvas encoder is faster than the core's (bench/exports_doc).
+  pngEncoder: 'canvas',
 });
 
 export default browser;

@@ -21,7 +21,11 @@ export const exportFormats = {
     mediaType: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
     generate: generateWordDocument,
   },
-  png: { label: 'PNG', mediaType: 'image/png', generate: generatePngDiagram },
+  png: {
+    label: 'PNG',
+    mediaType: 'image/png',
+    generate: (data, settings, platform) => generatePngDiagram(data, settings, { encoder: platform.pngEncoder }),
+  },
 };
 
 /** The shipped template of each language, as a page resource. */
@@ -114,7 +118,7 @@ export function createOutputs({ platform, state, render }) {
     const format = exportFormats[key];
     if (!format) return;
     await runBusy(t('正在生成 {format} 机柜图…', { format: format.label }), '导出失败：{error}', async () => {
-      const bytes = await format.generate(state.data, state.settings);
+      const bytes = await format.generate(state.data, state.settings, platform);
       const outcome = await platform.saveFile({
         bytes,
         fileName: defaultExportName(t, key),

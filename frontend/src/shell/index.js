@@ -16,6 +16,7 @@
 //   keepOfflineCopy()                 → Promise; the copy of the pages for use without network
 //   refuseStrayFileDrops(accepts)     file drops outside `accepts(target)` do nothing
 //   templatesFromWebHost              true where templates are fetched from the maker's host first
+//   pngEncoder                        "canvas" or "core": the faster PNG encoder of the engine
 //
 // A channel: listen(event, handler(payload)) → Promise; send(event, payload) → Promise;
 // close(). Events and payloads are those of window-link.js. Here a channel rides on the
@@ -91,6 +92,8 @@ export const shell = Object.freeze({
   // The shell captures files dropped from outside and delivers them at the drop point.
   refuseStrayFileDrops: () => {},
   templatesFromWebHost: false,
+  // WebKitGTK's canvas encoder takes about twice as long as the core's (bench/exports_doc).
+  pngEncoder: 'core',
 });
 
 /**
