@@ -84,6 +84,20 @@ function scheduleScale() {
 /** Starts the window on the platform's adapter. */
 export async function startPreview(platform) {
   const content = byId('popupContent');
+  const address = readWindowAddress();
+  // The fragment is asked for while the core starts (compiling the module and carrying a
+  // large fragment across take about as long as each other in the desktop program); what
+  // arrives before the core is ready waits for it. Every message carries the whole fragment
+  // and its language, so only the latest one is kept.
+  let deliver = null;
+  let waiting = null;
+  const received = (payload) => (deliver ? deliver(payload) : (waiting = payload));
+  const joined = isValidToken(address.token)
+    ? joinAsPreview(platform, { token: address.token, owner: address.owner, onData: received, onLanguage: received }).then(
+        () => null,
+        (error) => error ?? new Error('join failed'),
+      )
+    : null;
   try {
     await core.startCore();
   } catch (error) {
@@ -92,7 +106,6 @@ export async function startPreview(platform) {
     return;
   }
   const render = () => renderPreview(platform);
-  const address = readWindowAddress();
   view.language = core.normalizeLanguage(address.language);
   view.viewMode = 'fit';
   view.content = { text: t('正在加载预览图…') };
@@ -121,18 +134,13 @@ export async function startPreview(platform) {
     view.content = { text };
     render();
   };
-  if (!isValidToken(address.token)) {
+  if (!joined) {
     showText(t('预览链接无效，请从主界面重新打开。'));
     return;
   }
-  try {
-    await joinAsPreview(platform, {
-      token: address.token,
-      owner: address.owner,
-      onData: (payload) => showPreview(payload.html, payload.language),
-      onLanguage: (payload) => showPreview(payload.html, payload.language),
-    });
-  } catch (error) {
-    showText(t('无法打开预览窗口：{error}', { error: errorText(error) }));
-  }
+  deliver = (payload) => showPreview(payload.html, payload.language);
+  if (waiting) deliver(waiting);
+  waiting = null;
+  const error = await joined;
+  if (error) showText(t('无法打开预览窗口：{error}', { error: errorText(error) }));
 }
