@@ -192,6 +192,15 @@ def one_run(program, work, lists, exports=True):
         app.eval(preview, HOOKS + "return 1;")
         shown = app.eval(preview, "return await window.__after(() => document.getElementById('popupContent')?.style.transform.startsWith('scale'));", timeout=120)
         out["enlarged"] = shown - t0
+        if PROFILE:
+            # Where the enlarged preview's time went, on the clock every page shares.
+            steps = app.eval(preview, """
+              const o = performance.timeOrigin, nav = performance.getEntriesByType('navigation')[0];
+              const m = Object.fromEntries(performance.getEntriesByType('mark').map((e) => [e.name, o + e.startTime]));
+              return { created: o, loaded: o + nav.domContentLoadedEventEnd, m };""")
+            marks = ", ".join("%s %.0f ms" % (name, at - t0) for name, at in sorted(steps["m"].items(), key=lambda m: m[1]))
+            print("    enlarged, after the click: its page started %.0f ms, loaded %.0f ms, %s, scaled %.0f ms" % (
+                steps["created"] - t0, steps["loaded"] - t0, marks, shown - t0), flush=True)
         if not exports:
             return out
 

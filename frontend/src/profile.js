@@ -28,3 +28,12 @@ export async function spanAsync(name, fn) {
     record(name, started);
   }
 }
+
+/**
+ * Marks a moment of a window's start-up on the page's performance timeline (always: a
+ * window's first steps happen before a benchmark can switch profiling on, and a mark is
+ * one entry). The interaction benchmark reads them back under PROFILE=1.
+ */
+export function mark(name) {
+  performance.mark?.(name);
+}

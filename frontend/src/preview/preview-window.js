@@ -2,7 +2,7 @@
 // window or at its natural size. Device details are the fragment's own title tooltips.
 // The handlers change the window's state; `renderPreview` writes it to the page.
 import * as core from '../core-api.js';
-import { span } from '../profile.js';
+import { mark, span } from '../profile.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsPreview } from '../secondary-link.js';
 import { errorText, scaleToViewport } from '../page-common.js';
@@ -50,6 +50,7 @@ function renderPreview(platform) {
       span('preview: insertion', () => {
         content.innerHTML = view.content.markup;
       });
+      mark('preview: fragment inserted');
       scheduleScale();
     }
   }
@@ -91,7 +92,10 @@ export async function startPreview(platform) {
   // and its language, so only the latest one is kept.
   let deliver = null;
   let waiting = null;
-  const received = (payload) => (deliver ? deliver(payload) : (waiting = payload));
+  const received = (payload) => {
+    mark('preview: fragment received');
+    return deliver ? deliver(payload) : (waiting = payload);
+  };
   const joined = isValidToken(address.token)
     ? joinAsPreview(platform, { token: address.token, owner: address.owner, onData: received, onLanguage: received }).then(
         () => null,
@@ -100,6 +104,7 @@ export async function startPreview(platform) {
     : null;
   try {
     await core.startCore();
+    mark('preview: core started');
   } catch (error) {
     // Without the core there is no catalogue: the text stays in its source language.
     content.textContent = `无法打开预览窗口：${errorText(error)}`;
