@@ -100,6 +100,10 @@ class CairoSurface final : public exports::DrawingSurface {
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(pango_layout_get_context(layout_), options);
+    // The drawing's font stack is a Simplified Chinese one (as in the SVG); without a
+    // language Pango follows the process locale, and fontconfig then takes the Japanese
+    // face of a CJK collection, whose forms differ for many Han characters.
+    pango_context_set_language(pango_layout_get_context(layout_), pango_language_from_string("zh-cn"));
     cairo_font_options_destroy(options);
     pango_layout_context_changed(layout_);
   }

@@ -153,6 +153,12 @@ class CliVector(unittest.TestCase):
                 for row in rows:
                     emb, sub = row.split()[-5], row.split()[-4]
                     self.assertEqual((emb, sub), ("yes", "yes"), row)
+                # Han characters in the Simplified Chinese face the font stack names, not in the
+                # Japanese forms of the same collection.
+                names = [row.split()[0] for row in rows]
+                self.assertFalse([n for n in names if "CJKjp" in n or "CJKkr" in n], names)
+                if template == "example-zh-cn.xlsx":
+                    self.assertTrue([n for n in names if "CJKsc" in n], names)
                 # One rack per page: page 8 holds Rack 8 and not Rack 1.
                 read = subprocess.run(["pdftotext", "-layout", out, "-"], capture_output=True, text=True, check=True)
                 self.assertEqual(read.stderr, "")  # poppler reads it without complaint
