@@ -9,25 +9,17 @@
 #include "velmora/device_table.hpp"
 #include "velmora/devicelist.hpp"
 #include "velmora/i18n.hpp"
+#include "input_error_support.hpp"
 
 using namespace velmora;
 using namespace velmora::ooxml;
+using velmora::testing::issuesOf;
 
 namespace {
 
 std::vector<std::uint8_t> fixture(const std::string& name) {
   std::ifstream in(std::string(VELMORA_TEST_DATA) + "/device_table/" + name, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-template <typename F>
-std::vector<std::string> issuesOf(F&& f) {
-  try {
-    f();
-  } catch (const InputError& e) {
-    return e.issues();
-  }
-  return {"<no error>"};
 }
 
 Settings settingsIn(const char* language) {

@@ -10,20 +10,12 @@
 
 #include "velmora/device_table.hpp"
 #include "velmora/devicelist.hpp"
+#include "input_error_support.hpp"
 
 using namespace velmora;
+using velmora::testing::issuesOf;
 
 namespace {
-
-template <typename F>
-std::vector<std::string> issuesOf(F&& f) {
-  try {
-    f();
-  } catch (const InputError& e) {
-    return e.issues();
-  }
-  return {};
-}
 
 constexpr const char* kChooseXlsx = "Please choose an .xlsx Excel file.";
 constexpr const char* kTooLarge = "File exceeds 20 MB. Split the equipment list and try again.";

@@ -31,9 +31,12 @@ export async function spanAsync(name, fn) {
 
 /**
  * Marks a moment of a window's start-up on the page's performance timeline (always: a
- * window's first steps happen before a benchmark can switch profiling on, and a mark is
- * one entry). The interaction benchmark reads them back under PROFILE=1.
+ * window's first steps happen before a benchmark can switch profiling on). Only the latest
+ * mark of a name is kept, so a window that lives long holds one entry per name. The
+ * interaction benchmark reads them back under PROFILE=1.
  */
 export function mark(name) {
-  performance.mark?.(name);
+  if (typeof performance.mark !== 'function') return;
+  performance.clearMarks(name);
+  performance.mark(name);
 }
