@@ -250,7 +250,8 @@ describe('offline', () => {
       const seen = [];
       await context.route('https://velmora.local.site/**', (route) => {
         seen.push({ url: route.request().url(), byWorker: route.request().serviceWorker() !== null });
-        return route.fulfill({ status: 200, body: 'hosted' });
+        // The page's fetch is a cross-origin one: the answer says it may be read.
+        return route.fulfill({ status: 200, headers: { 'Access-Control-Allow-Origin': '*' }, body: 'hosted' });
       });
       const answer = await page.evaluate(() =>
         fetch('https://velmora.local.site/example-en.xlsx').then((r) => r.text(), (e) => String(e)),
