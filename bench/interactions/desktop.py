@@ -116,6 +116,7 @@ def choose(app, name):
 
 def wait_window(app, prefix, timeout=60):
     created = app._wait(lambda m: m.get("event") == "window" and m.get("label", "").startswith(prefix), timeout)
+    app.created_at = time.time() * 1000  # when the host's message that it made the window was taken
     app.wait_event("load", created["label"], timeout)
     return created["label"]
 
@@ -199,8 +200,8 @@ def one_run(program, work, lists, exports=True):
               const m = Object.fromEntries(performance.getEntriesByType('mark').map((e) => [e.name, o + e.startTime]));
               return { created: o, loaded: o + nav.domContentLoadedEventEnd, m };""")
             marks = ", ".join("%s %.0f ms" % (name, at - t0) for name, at in sorted(steps["m"].items(), key=lambda m: m[1]))
-            print("    enlarged, after the click: its page started %.0f ms, loaded %.0f ms, %s, scaled %.0f ms" % (
-                steps["created"] - t0, steps["loaded"] - t0, marks, shown - t0), flush=True)
+            print("    enlarged, after the click: window made by the host by %.0f ms, its page started %.0f ms, loaded %.0f ms, %s, scaled %.0f ms" % (
+                app.created_at - t0, steps["created"] - t0, steps["loaded"] - t0, marks, shown - t0), flush=True)
         if not exports:
             return out
 

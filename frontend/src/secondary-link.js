@@ -2,6 +2,7 @@
 // listeners first, then the announcement, over the platform's channels (the shell's
 // events inside the desktop program, BroadcastChannel in a plain browser).
 import { editorPrefix, events, languagePrefix, previewPrefix } from './window-link.js';
+import { mark } from './profile.js';
 
 /** Language broadcasts of the main window named `owner`; others are ignored. */
 async function listenForLanguage(platform, owner, onLanguage) {
@@ -18,8 +19,13 @@ async function listenForLanguage(platform, owner, onLanguage) {
  */
 export async function joinAsPreview(platform, { token, owner, onData, onLanguage }) {
   const channel = platform.openChannel(previewPrefix + token);
-  await channel.listen(events.previewData, (payload) => onData(payload ?? {}));
-  await listenForLanguage(platform, owner, onLanguage);
+  // Both listeners are registered (one round trip to the host each, run side by side)
+  // before the window announces itself.
+  await Promise.all([
+    channel.listen(events.previewData, (payload) => onData(payload ?? {})),
+    listenForLanguage(platform, owner, onLanguage),
+  ]);
+  mark('preview: ready sent');
   await channel.send(events.previewReady, { token });
 }
 
@@ -29,9 +35,11 @@ export async function joinAsPreview(platform, { token, owner, onData, onLanguage
  */
 export async function joinAsEditor(platform, { token, owner, onInit, onResult, onLanguage }) {
   const channel = platform.openChannel(editorPrefix + token, { token });
-  await channel.listen(events.editorInit, onInit);
-  await channel.listen(events.editorResult, onResult);
-  await listenForLanguage(platform, owner, onLanguage);
+  await Promise.all([
+    channel.listen(events.editorInit, onInit),
+    channel.listen(events.editorResult, onResult),
+    listenForLanguage(platform, owner, onLanguage),
+  ]);
   await channel.send(events.editorReady, { token });
   return { sendApply: (table) => channel.send(events.editorApply, { token, table }) };
 }
