@@ -9,6 +9,8 @@
 //   {"id":3,"cmd":"drop","label":"main","x":100,"y":200,"paths":["/tmp/a.xlsx"]}
 //   {"id":6,"cmd":"printToFile","path":"/tmp/out.pdf","paper":"na_letter"}  (later prints
 //       skip the dialog and write a PDF there, on the GTK paper named, "iso_a4" by default)
+//   {"id":7,"cmd":"collect","label":"main"}  (a full garbage collection of the page's
+//       JavaScript heap, by the test build's web process extension)
 //   {"id":4,"cmd":"quit"}
 // Answers and notices, one per line on standard output, prefixed with "@@ ":
 //   {"id":1,"ok":true,"value":<JSON>} / {"id":1,"ok":false,"error":"..."}
@@ -88,6 +90,20 @@ void evalDone(GObject* source, GAsyncResult* result, gpointer data) {
   delete pending;
 }
 
+void collectDone(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  GError* error = nullptr;
+  WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (reply) {
+    say({{"id", pending->id}, {"ok", true}, {"value", nullptr}});
+    g_object_unref(reply);
+  } else {
+    say({{"id", pending->id}, {"ok", false}, {"error", error ? error->message : "no reply"}});
+  }
+  if (error) g_error_free(error);
+  delete pending;
+}
+
 void handle(const json& command) {
   const json id = command.value("id", json(nullptr));
   const std::string cmd = command.value("cmd", "");
@@ -117,6 +133,15 @@ void handle(const json& command) {
                                              {"pageY", y + (gtk_widget_get_has_window(GTK_WIDGET(view)) ? 0 : a.y)},
                                              {"width", width}, {"height", height},
                                              {"title", gtk_window_get_title(win)}}}});
+  } else if (cmd == "collect") {
+    // A full garbage collection of the window's page, by the test extension.
+    WebKitWebView* view = shell->view(command.value("label", ""));
+    if (!view) {
+      say({{"id", id}, {"ok", false}, {"error", "no such window"}});
+      return;
+    }
+    webkit_web_view_send_message_to_page(view, webkit_user_message_new("velmora-test.collect", nullptr), nullptr,
+                                         collectDone, new Pending{id});
   } else if (cmd == "windows") {
     say({{"id", id}, {"ok", true}, {"value", shell->windowLabels()}});
   } else if (cmd == "drop") {
@@ -161,6 +186,8 @@ int main(int argc, char** argv) {
   const velmora::gtk::CommandLine line = velmora::gtk::parseCommandLine(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
   Observer observer;
+  // Loaded by every web process this program starts (before the first one starts).
+  webkit_web_context_set_web_extensions_directory(webkit_web_context_get_default(), VELMORA_TEST_EXTENSION_DIR);
   return velmora::gtk::runDesktop(&observer, [](GtkShell& s) {
     shell = &s;
     GIOChannel* in = g_io_channel_unix_new(0);

@@ -10,8 +10,9 @@ imports and 10 window rounds.
 
 Beside it, the parts the program controls must stay exactly level: the core module's
 memory (a list held by mistake grows it, and it never shrinks) and the main page's element
-count. The resident memory moves by 150 MiB and more between readings with the web
-process's JavaScript collector, which WebKitGTK offers no call to run.
+count. Before every reading the main page's JavaScript collector runs to the end (the
+test build's web process extension, through the hook's "collect"): without it the
+resident memory moved by 150 MiB and more between readings with the collector's pace.
 
 Usage: memory_desktop.py --program build/native/host/velmora-desktop-test --work DIR [--full]
 """
@@ -93,7 +94,11 @@ def open_and_close(app, display, env, button, prefix, ready):
 
 
 def settle(app):
-    time.sleep(2.0)
+    """The program's memory once the main page's collector has run and freed memory went back."""
+    app.command("collect", label="main")
+    time.sleep(1.0)
+    app.command("collect", label="main")
+    time.sleep(1.0)
     return app.memory_kib()
 
 
