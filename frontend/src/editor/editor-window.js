@@ -52,6 +52,24 @@ function showScreen(text, { error = false, plain = false } = {}) {
 /** Runs once when the page loads, on the platform's adapter. */
 export async function startEditor(platformAdapter) {
   platform = platformAdapter;
+  address = readWindowAddress();
+  // The window joins while its core starts, so that the main window reads the table and
+  // hands it over meanwhile; what arrives before the window is ready waits for it, in order.
+  let ready = false;
+  const waiting = [];
+  const whenReady = (handle) => (payload) => (ready ? handle(payload) : waiting.push(() => handle(payload)));
+  const joined = isValidToken(address.token)
+    ? joinAsEditor(platform, {
+        token: address.token,
+        owner: address.owner,
+        onInit: whenReady(initialise),
+        onResult: whenReady(takeResult),
+        onLanguage: whenReady(changeLanguage),
+      }).then(
+        (joinedLink) => ({ link: joinedLink }),
+        (error) => ({ error: error ?? new Error('join failed') }),
+      )
+    : null;
   try {
     await core.startCore();
   } catch (error) {
@@ -64,28 +82,26 @@ export async function startEditor(platformAdapter) {
     columnsOf: core.tableColumns,
     savedSheetName: (language) => core.sheetName('equipment', language),
   });
-  address = readWindowAddress();
   state.settings = { language: core.normalizeLanguage(address.language) };
   state.isNew = address.mode === 'new';
   try {
     render();
-    if (!isValidToken(address.token)) {
+    if (!joined) {
       showScreen(t('编辑链接无效，请从主窗口重新打开。'), { plain: true });
       return;
     }
     showScreen(t('正在读取设备清单…'));
     bindEvents(app());
-    link = await joinAsEditor(platform, {
-      token: address.token,
-      owner: address.owner,
-      onInit: initialise,
-      onResult: takeResult,
-      onLanguage: changeLanguage,
-    });
+    const outcome = await joined;
+    if (outcome.error) throw outcome.error;
+    link = outcome.link;
   } catch (error) {
     state.table = null;
     showScreen(t('无法打开编辑窗口：{error}', { error: errorText(error) }), { plain: true });
+    return;
   }
+  ready = true;
+  for (const handle of waiting.splice(0)) handle();
 }
 
 /** The main window's answer to "ready": the table to edit, or why it could not be read. */
