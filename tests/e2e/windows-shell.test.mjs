@@ -5,7 +5,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { browser, server, useServerAndBrowser } from './harness.mjs';
-import { chooseFile, deviceList, readTemplate, settledHeadline } from './mainwindow-support.mjs';
+import { chooseFile, deviceList, manyDevices, readTemplate, settledHeadline } from './mainwindow-support.mjs';
 import { editorMessage, headline, settledMessage, switchLanguage } from './windows-support.mjs';
 import { shellHub } from './shell-hub.mjs';
 
@@ -193,6 +193,39 @@ describe('inside the desktop shell', () => {
     // Only the first editor's two listeners remain.
     assert.equal(hub.listenerCount('main', 'rack-editor-ready'), 1);
     assert.equal(hub.listenerCount('main', 'rack-editor-apply'), 1);
+    await hub.context.close();
+  });
+
+  test('large payloads cross the host deflated and arrive whole and in order', async () => {
+    const { hub, page } = await startMain({ screen: { width: 1440, height: 900 } });
+    await importInto(page, 'big.xlsx', await deviceList(manyDevices(10000)));
+    const { window: preview } = await createdBy(hub, page, '#previewViewport');
+    await preview.waitForFunction(() => document.querySelectorAll('#popupContent .rack-card').length === 250);
+    const sent = hub.emitted.find((e) => e.event === 'rack-preview-data');
+    assert.deepEqual(Object.keys(sent.payload), ['__velmoraDeflated']);
+    const fragment = await preview.evaluate(() => document.getElementById('popupContent').innerHTML.length);
+    assert.ok(sent.payload.__velmoraDeflated.length < fragment / 5);
+    // The same markup as the main window's (the preview scales its own copy).
+    const mainMarkup = await page.evaluate(() => document.getElementById('previewContent').innerHTML);
+    assert.equal(await preview.evaluate(() => document.getElementById('popupContent').innerHTML), mainMarkup);
+
+    // Two broadcasts in a row, each with the whole fragment: the later language stays.
+    await switchLanguage(page, 'en');
+    await switchLanguage(page, 'zh-TW');
+    await preview.waitForFunction(() => document.documentElement.lang === 'zh-TW' && document.querySelector('.preview-toolbar'));
+    await preview.waitForTimeout(300);
+    assert.equal(await preview.evaluate(() => document.documentElement.lang), 'zh-TW');
+
+    // The editor's table (the init) and the edited table (the apply) cross deflated too.
+    const { window: editor } = await createdBy(hub, page, '#editFile');
+    await editor.waitForSelector(cell(0, 0));
+    assert.deepEqual(Object.keys(hub.emitted.find((e) => e.event === 'rack-editor-init').payload), ['__velmoraDeflated']);
+    await editor.fill(cell(0, 1), '改名设备');
+    await editor.click('#applySheet');
+    await waitFor(() => hub.emitted.some((e) => e.event === 'rack-editor-result'), 60000);
+    assert.deepEqual(Object.keys(hub.emitted.find((e) => e.event === 'rack-editor-apply').payload), ['__velmoraDeflated']);
+    await page.waitForFunction(() => document.getElementById('previewContent')?.innerHTML.includes('改名设备'));
+    assert.deepEqual(hub.errors, []);
     await hub.context.close();
   });
 

@@ -64,7 +64,7 @@ function isByteArray(value) {
 const BASE64 = new TextEncoder().encode('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/');
 
 // Standard base64 of a byte array (a Uint8Array, ArrayBuffer or array of bytes).
-function toBase64(value) {
+export function toBase64(value) {
   const b = value instanceof ArrayBuffer ? new Uint8Array(value) : value;
   const n = b.length;
   const out = new Uint8Array(Math.ceil(n / 3) * 4);
@@ -149,7 +149,7 @@ export function removeListener(id) {
   listeners.delete(id);
 }
 
-function fromBase64(text) {
+export function fromBase64(text) {
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);

@@ -22,27 +22,79 @@
 // close(). Events and payloads are those of window-link.js. Here a channel rides on the
 // shell's named events: `send` goes to the window labelled `peer` (to every window without
 // one), and with a `token` only payloads carrying that token reach the handlers.
-import { currentLabel, inShell, invoke, onOpenedFile as onShellOpenedFile } from './core.js';
+import { currentLabel, fromBase64, inShell, invoke, onOpenedFile as onShellOpenedFile, toBase64 } from './core.js';
 import { emit, emitTo, listen } from './event.js';
 import { setTitle, windowLabels } from './window.js';
 import { createWindow } from './webview.js';
 import { save, print } from './dialog.js';
 
+// The host carries an event's payload as JSON text inside a script for the receiving page,
+// so a large payload (a diagram's fragment, an editor's table) costs its size several times
+// over on the way: serialised, parsed and written again by the host, parsed again by the
+// page. Payloads whose JSON text is at least `deflateFrom` long cross deflated (about a
+// tenth of the size for a fragment), in base64 under `deflatedKey`; the receiving channel
+// restores them before anything else looks at them.
+const deflateFrom = 256 * 1024;
+const deflatedKey = '__velmoraDeflated';
+
+async function streamed(bytes, transform) {
+  return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(transform)).arrayBuffer());
+}
+
+async function packPayload(payload) {
+  if (typeof CompressionStream !== 'function' || payload === null || typeof payload !== 'object') return payload;
+  const text = JSON.stringify(payload);
+  if (text.length < deflateFrom) return payload;
+  const deflated = await streamed(new TextEncoder().encode(text), new CompressionStream('deflate-raw'));
+  return { [deflatedKey]: toBase64(deflated) };
+}
+
+async function unpackPayload(payload) {
+  if (!(payload && typeof payload === 'object' && typeof payload[deflatedKey] === 'string')) return payload;
+  const inflated = await streamed(fromBase64(payload[deflatedKey]), new DecompressionStream('deflate-raw'));
+  return JSON.parse(new TextDecoder().decode(inflated));
+}
+
 function openChannel(name, { token = null, peer = null } = {}) {
   const stops = [];
   let closed = false;
+  // Messages are packed and unpacked one after the other, so they keep their order.
+  let sending = Promise.resolve();
+  let receiving = Promise.resolve();
   return {
     async listen(event, handler) {
-      const stop = await listen(event, ({ payload }) => {
-        if (closed) return;
-        if (token !== null && !(payload && typeof payload === 'object' && payload.token === token)) return;
-        handler(payload);
+      const stop = await listen(event, ({ payload: received }) => {
+        receiving = receiving.then(async () => {
+          if (closed) return;
+          let payload;
+          try {
+            payload = await unpackPayload(received);
+          } catch {
+            return; // not a payload this program packed
+          }
+          if (closed) return;
+          if (token !== null && !(payload && typeof payload === 'object' && payload.token === token)) return;
+          try {
+            handler(payload);
+          } catch (error) {
+            // Reported as uncaught, as it was when handlers ran straight from the host's
+            // delivery; the messages after it still arrive.
+            queueMicrotask(() => {
+              throw error;
+            });
+          }
+        });
       });
       if (closed) stop();
       else stops.push(stop);
     },
     send(event, payload) {
-      return peer === null ? emit(event, payload) : emitTo(peer, event, payload);
+      const sent = sending.then(async () => {
+        const packed = await packPayload(payload);
+        return peer === null ? emit(event, packed) : emitTo(peer, event, packed);
+      });
+      sending = sent.catch(() => {});
+      return sent;
     },
     close() {
       closed = true;
