@@ -161,14 +161,15 @@ export function createWindowLinks({ platform, state, render }) {
         fileName: isNew ? `${t('新建设备清单')}.xlsx` : state.file.name,
       };
       const bytes = state.buffer;
-      // The table is prepared at once, before the window exists. Once handed over it is
-      // let go: a reloaded editor reads it again.
+      // The table is prepared while the window starts (asked for just before the reading,
+      // so that a desktop window's page loads meanwhile). Once handed over it is let go: a
+      // reloaded editor reads it again.
       const prepare = () =>
         (isNew ? newDeviceTable(language) : readDeviceTable(bytes, language)).then(
           (table) => ({ table }),
           (error) => ({ error }),
         );
-      let prepared = prepare();
+      let prepared = null;
 
       const initPayload = async () => {
         const pending = prepared ?? prepare();
@@ -195,8 +196,11 @@ export function createWindowLinks({ platform, state, render }) {
       await channel.listen(events.editorApply, async (payload) => {
         openChannel.send(events.editorResult, await applyEditedTable(editor, payload.table)).catch(() => {});
       });
-      const opened = await platform.openWindow({ label, url, title, width, height });
+      const opening = platform.openWindow({ label, url, title, width, height });
+      prepared = prepare();
+      const opened = await opening;
       if (!opened) {
+        prepared = null;
         channel.close();
         state.runtimeError = t('浏览器阻止了编辑窗口，请允许本站打开弹窗。');
         render();
