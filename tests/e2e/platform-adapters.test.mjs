@@ -15,6 +15,15 @@ test('both adapters offer the same members, of the same kinds', () => {
   for (const name of ['saveFile', 'openChannel', 'openWindow', 'setWindowTitle', 'print', 'onOpenedFile']) {
     assert.equal(typeof browser[name], 'function', name);
   }
+  // Their channels too.
+  const shellChannel = shell.openChannel('rack-preview-x');
+  const browserChannel = browser.openChannel('rack-preview-x');
+  try {
+    assert.deepEqual(shape(shellChannel), shape(browserChannel));
+  } finally {
+    shellChannel.close();
+    browserChannel.close();
+  }
 });
 
 test('events travel as the browser edition\'s messages and back', () => {

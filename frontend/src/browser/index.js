@@ -48,6 +48,8 @@ function openChannel(name, { token = null } = {}) {
     async listen(event, handler) {
       handlers.set(event, handler);
     },
+    // Structured clone needs no preparing.
+    prepare() {},
     async send(event, payload) {
       // A channel closed meanwhile: the window it served is gone.
       if (!closed) channel.postMessage(browserMessage(event, payload));

@@ -106,13 +106,15 @@ export function createWindowLinks({ platform, state, render }) {
       const html = buildPreviewMarkup(state.data, state.settings);
       const { width, height } = windowSize(previewSize);
       const title = t('机柜图放大预览');
-      const dataPayload = () => ({ html, language: state.settings.language });
+      const dataPayload = { html, language: state.settings.language };
 
       channel = platform.openChannel(label, { token, peer: label });
+      // Readied while the window starts (in the desktop program: deflated for the host).
+      channel.prepare(dataPayload);
       const openChannel = channel;
       let closing = 0;
       await channel.listen(events.previewReady, () => {
-        openChannel.send(events.previewData, dataPayload()).catch(() => {});
+        openChannel.send(events.previewData, dataPayload).catch(() => {});
         closing ||= setTimeout(() => {
           stopWatch?.();
           openChannel.close();

@@ -19,8 +19,9 @@
 //   pngEncoder                        "canvas" or "core": the faster PNG encoder of the engine
 //
 // A channel: listen(event, handler(payload)) → Promise; send(event, payload) → Promise;
-// close(). Events and payloads are those of window-link.js. Here a channel rides on the
-// shell's named events: `send` goes to the window labelled `peer` (to every window without
+// prepare(payload), which readies a payload to be sent later unchanged; close(). Events
+// and payloads are those of window-link.js. Here a channel rides on the shell's named
+// events: `send` goes to the window labelled `peer` (to every window without
 // one), and with a `token` only payloads carrying that token reach the handlers.
 import { currentLabel, fromBase64, inShell, invoke, onOpenedFile as onShellOpenedFile, toBase64 } from './core.js';
 import { emit, emitTo, listen } from './event.js';
@@ -61,6 +62,7 @@ function openChannel(name, { token = null, peer = null } = {}) {
   // Messages are packed and unpacked one after the other, so they keep their order.
   let sending = Promise.resolve();
   let receiving = Promise.resolve();
+  const prepared = new WeakMap(); // payload → its packing, started ahead by prepare()
   return {
     async listen(event, handler) {
       const stop = await listen(event, ({ payload: received }) => {
@@ -88,9 +90,15 @@ function openChannel(name, { token = null, peer = null } = {}) {
       if (closed) stop();
       else stops.push(stop);
     },
+    prepare(payload) {
+      if (payload === null || typeof payload !== 'object' || prepared.has(payload)) return;
+      const packing = packPayload(payload);
+      packing.catch(() => {});
+      prepared.set(payload, packing);
+    },
     send(event, payload) {
       const sent = sending.then(async () => {
-        const packed = await packPayload(payload);
+        const packed = await (prepared.get(payload) ?? packPayload(payload));
         return peer === null ? emit(event, packed) : emitTo(peer, event, packed);
       });
       sending = sent.catch(() => {});
