@@ -163,43 +163,35 @@ export function createWindowLinks({ platform, state, render }) {
         fileName: isNew ? `${t('新建设备清单')}.xlsx` : state.file.name,
       };
       const bytes = state.buffer;
-      // The table is prepared while the window starts (asked for just before the reading,
-      // so that a desktop window's page loads meanwhile). Once handed over it is let go: a
-      // reloaded editor reads it again.
-      const prepare = () =>
-        (isNew ? newDeviceTable(language) : readDeviceTable(bytes, language)).then(
-          (table) => ({ table }),
-          (error) => ({ error }),
-        );
-      let prepared = null;
-
+      // The table is read, and its message readied, while the window starts (asked for just
+      // before the reading, so that a desktop window's page loads meanwhile). Once handed
+      // over it is let go: a reloaded editor reads it again.
       const initPayload = async () => {
-        const pending = prepared ?? prepare();
-        prepared = null;
-        const { table, error } = await pending;
-        if (!table) {
+        try {
+          const table = await (isNew ? newDeviceTable(language) : readDeviceTable(bytes, language));
+          return { token, table, settings: structuredClone(state.settings), fileName: editor.fileName, isNew: editor.isNew };
+        } catch (error) {
           const text = isInputError(error) ? error.issues.join('；') : t('读取表格失败：{error}', { error: errorText(error) });
           return { token, error: text };
         }
-        return {
-          token,
-          table,
-          settings: structuredClone(state.settings),
-          fileName: editor.fileName,
-          isNew: editor.isNew,
-        };
       };
+      let prepared = null;
 
       channel = platform.openChannel(label, { token, peer: label });
       const openChannel = channel;
       await channel.listen(events.editorReady, async () => {
-        openChannel.send(events.editorInit, await initPayload()).catch(() => {});
+        const pending = prepared ?? initPayload();
+        prepared = null;
+        openChannel.send(events.editorInit, await pending).catch(() => {});
       });
       await channel.listen(events.editorApply, async (payload) => {
         openChannel.send(events.editorResult, await applyEditedTable(editor, payload.table)).catch(() => {});
       });
       const opening = platform.openWindow({ label, url, title, width, height });
-      prepared = prepare();
+      prepared = initPayload().then((payload) => {
+        openChannel.prepare(payload);
+        return payload;
+      });
       const opened = await opening;
       if (!opened) {
         prepared = null;
