@@ -1,8 +1,9 @@
 // How diagram data reaches the bindings that draw it (preview fragment, Word, PNG, Excel).
 //
 // The reader and the table writer keep the DiagramData they produce inside the module and
-// hand the pages a handle with its JSON (diagramText); the pages pass the handle back for
-// every drawing, so a 10,000-device list crosses the boundary once, not once per call.
+// hand the pages a handle with the list, packed (holdAndPack) or as JSON (diagramText); the
+// pages pass the handle back for every drawing, so a 10,000-device list crosses the
+// boundary once, not once per call.
 // The facade holds a few handles at a time and releases the oldest itself (releaseDiagram).
 //
 // Data the pages made themselves, or whose handle has been released, crosses as JSON:
@@ -16,6 +17,7 @@
 #include <emscripten/val.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -179,6 +181,94 @@ inline std::string diagramText(const DiagramData& data, int handle) {
 inline std::string holdAndDescribe(DiagramData data) {
   const int handle = diagrams().hold(std::move(data));
   return diagramText(*diagrams().find(handle), handle);
+}
+
+// The compact form of a held list, for the pages (the facade's takePackedDiagram reads it):
+// decoding a megabyte of JSON text and parsing it again cost more than reading the workbook.
+//   texts:   every text as UTF-8, each followed by a U+0000: per device its type, name, rack,
+//            description, model and serial; per rack its name; then the types;
+//   numbers: the counts of devices, racks and types; per device start, end and sourceRow;
+//            per rack the count of its devices, then their indexes in the devices.
+// The facade decodes the texts at once and splits them at the U+0000s, so a list with a
+// text holding one crosses as JSON (diagramText). The buffers stay until the facade has
+// read them (releasePackedDiagram).
+struct PackedDiagram {
+  std::string texts;
+  std::vector<std::int32_t> numbers;
+
+  void clear() {
+    std::string().swap(texts);
+    std::vector<std::int32_t>().swap(numbers);
+  }
+};
+
+inline PackedDiagram& packedDiagram() {
+  static PackedDiagram packed;
+  return packed;
+}
+
+// Packs data into out; false (out cleared) when a text holds a U+0000.
+inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
+  out.clear();
+  std::size_t textBytes = 0;
+  for (const Device& d : data.devices)
+    textBytes += d.type.size() + d.name.size() + d.rack.size() + d.description.size() + d.model.size() + d.serial.size() + 6;
+  out.texts.reserve(textBytes + data.racks.size() * 16 + data.types.size() * 16);
+  out.numbers.reserve(3 + data.devices.size() * 4 + data.racks.size());
+  bool clean = true;
+  auto text = [&](const std::string& s) {
+    if (s.find('\0') != std::string::npos) clean = false;
+    out.texts.append(s);
+    out.texts += '\0';
+  };
+  out.numbers.push_back(static_cast<std::int32_t>(data.devices.size()));
+  out.numbers.push_back(static_cast<std::int32_t>(data.racks.size()));
+  out.numbers.push_back(static_cast<std::int32_t>(data.types.size()));
+  // Racks hold copies of the devices; the sheet row tells which (as in diagramText).
+  std::unordered_map<int, std::size_t> indexOfRow;
+  indexOfRow.reserve(data.devices.size());
+  for (std::size_t i = 0; i < data.devices.size(); ++i) {
+    const Device& d = data.devices[i];
+    indexOfRow.emplace(d.sourceRow, i);
+    text(d.type);
+    text(d.name);
+    text(d.rack);
+    text(d.description);
+    text(d.model);
+    text(d.serial);
+    out.numbers.insert(out.numbers.end(), {d.start, d.end, d.sourceRow});
+  }
+  for (const Rack& rack : data.racks) {
+    text(rack.name);
+    out.numbers.push_back(static_cast<std::int32_t>(rack.devices.size()));
+    for (const Device& d : rack.devices) out.numbers.push_back(static_cast<std::int32_t>(indexOfRow.at(d.sourceRow)));
+  }
+  for (const std::string& type : data.types) text(type);
+  if (!clean) out.clear();
+  return clean;
+}
+
+// Holds the list read() returns and answers {handle, texts, textsLength, numbers,
+// numbersLength}: where the packed buffers are in the module's memory (addresses, not
+// views, since a view dies when memory grows), or JSON text: the failure envelope, or the
+// whole answer when the list cannot be packed.
+template <typename Read>
+emscripten::val holdAndPack(Read&& read) {
+  int handle = 0;
+  std::string text = envelopeText([&] {
+    handle = diagrams().hold(read());
+    const auto held = diagrams().find(handle);
+    return packDiagram(*held, packedDiagram()) ? std::string() : diagramText(*held, handle);
+  });
+  if (!text.empty()) return emscripten::val(text);
+  const PackedDiagram& packed = packedDiagram();
+  emscripten::val out = emscripten::val::object();
+  out.set("handle", handle);
+  out.set("texts", reinterpret_cast<std::uintptr_t>(packed.texts.data()));
+  out.set("textsLength", packed.texts.size());
+  out.set("numbers", reinterpret_cast<std::uintptr_t>(packed.numbers.data()));
+  out.set("numbersLength", packed.numbers.size());
+  return out;
 }
 
 }  // namespace velmora::wasm

@@ -1,5 +1,5 @@
 // The WebAssembly core under node reading and validating the list through the facade the
-// pages use, with the core call and the JSON.parse of its result measured apart.
+// pages use, with the core call measured apart, and the earlier crossing as JSON text.
 // Usage: node --no-experimental-fetch wasm.mjs LIST.xlsx velmora-core.mjs
 import { readFileSync, copyFileSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -41,9 +41,16 @@ const bytes = new Uint8Array(readFileSync(listPath));
   if (devices !== 10000) throw new Error(`wasm read ${devices} devices`);
   const core = await facade.loadCore();
   const settingsText = JSON.stringify(settings);
+  await measure('wasm   core call only (result packed)', 21, () => {
+    const answer = core.readDeviceListPacked(bytes, settingsText);
+    core.releasePackedDiagram();
+    core.releaseDiagram(answer.handle);
+  });
+  // The earlier crossing: the whole list as JSON text, parsed by the page.
   let text = '';
   await measure('wasm   core call only (result as JSON text)', 21, () => {
     text = core.readDeviceListJson(bytes, settingsText);
+    core.releaseDiagram(JSON.parse(text).handle);
   });
   await measure('wasm   JSON.parse of the result', 21, () => JSON.parse(text));
 }
