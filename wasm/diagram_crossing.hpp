@@ -16,6 +16,7 @@
 
 #include <emscripten/val.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -185,13 +186,15 @@ inline std::string holdAndDescribe(DiagramData data) {
 
 // The compact form of a held list, for the pages (the facade's takePackedDiagram reads it):
 // decoding a megabyte of JSON text and parsing it again cost more than reading the workbook.
-//   texts:   every text as UTF-8, each followed by a U+0000: per device its type, name, rack,
-//            description, model and serial; per rack its name; then the types;
-//   numbers: the counts of devices, racks and types; per device start, end and sourceRow;
-//            per rack the count of its devices, then their indexes in the devices.
-// The facade decodes the texts at once and splits them at the U+0000s, so a list with a
-// text holding one crosses as JSON (diagramText). The buffers stay until the facade has
-// read them (releasePackedDiagram).
+//   texts:   distinct texts as UTF-8, each followed by a U+0000, the empty text first;
+//   numbers: the counts of devices, racks and types; per device the indexes in texts of
+//            its type, name, rack, description, model and serial, then start, end and
+//            sourceRow; per rack the index of its name, the count of its devices, then
+//            their indexes in the devices; per type the index of its text.
+// A text repeated in the same field (types, racks, models) is mostly sent once, so the
+// pages make half as many strings for a typical list. The facade decodes the texts at once
+// and splits them at the U+0000s, so a list with a text holding one crosses as JSON
+// (diagramText). The buffers stay until the facade has read them (releasePackedDiagram).
 struct PackedDiagram {
   std::string texts;
   std::vector<std::int32_t> numbers;
@@ -207,19 +210,49 @@ inline PackedDiagram& packedDiagram() {
   return packed;
 }
 
+namespace packing {
+
+// Remembers where recent texts of one field went: a small table by a cheap hash, so a text
+// seen before in that field is found with one comparison and unique texts cost no more.
+class RecentTexts {
+ public:
+  // The index of s in texts, appending it when it is not a recent one.
+  std::int32_t indexOf(const std::string& s, std::string& texts, std::int32_t& count) {
+    if (s.empty()) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    Entry& e = slots_[(s.size() * 31 + byte(0) * 7 + byte(s.size() / 2) * 3 + byte(s.size() - 1)) % slots_.size()];
+    if (e.index > 0 && e.text == s) return e.index;
+    texts.append(s);
+    texts += '\0';
+    e = Entry{s, count};
+    return count++;
+  }
+
+ private:
+  struct Entry {
+    std::string_view text;
+    std::int32_t index = 0;
+  };
+  std::array<Entry, 64> slots_{};
+};
+
+}  // namespace packing
+
 // Packs data into out; false (out cleared) when a text holds a U+0000.
 inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
   out.clear();
-  std::size_t textBytes = 0;
+  std::size_t textBytes = 1;
   for (const Device& d : data.devices)
     textBytes += d.type.size() + d.name.size() + d.rack.size() + d.description.size() + d.model.size() + d.serial.size() + 6;
-  out.texts.reserve(textBytes + data.racks.size() * 16 + data.types.size() * 16);
-  out.numbers.reserve(3 + data.devices.size() * 4 + data.racks.size());
+  out.texts.reserve(textBytes);
+  out.numbers.reserve(3 + data.devices.size() * 10 + data.racks.size() * 2 + data.types.size());
+  out.texts += '\0';  // the empty text, index 0
+  std::int32_t count = 1;
   bool clean = true;
-  auto text = [&](const std::string& s) {
+  std::array<packing::RecentTexts, 6> fields;  // type, name, rack, description, model, serial
+  auto text = [&](std::size_t field, const std::string& s) {
     if (s.find('\0') != std::string::npos) clean = false;
-    out.texts.append(s);
-    out.texts += '\0';
+    out.numbers.push_back(fields[field].indexOf(s, out.texts, count));
   };
   out.numbers.push_back(static_cast<std::int32_t>(data.devices.size()));
   out.numbers.push_back(static_cast<std::int32_t>(data.racks.size()));
@@ -230,20 +263,20 @@ inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
   for (std::size_t i = 0; i < data.devices.size(); ++i) {
     const Device& d = data.devices[i];
     indexOfRow.emplace(d.sourceRow, i);
-    text(d.type);
-    text(d.name);
-    text(d.rack);
-    text(d.description);
-    text(d.model);
-    text(d.serial);
+    text(0, d.type);
+    text(1, d.name);
+    text(2, d.rack);
+    text(3, d.description);
+    text(4, d.model);
+    text(5, d.serial);
     out.numbers.insert(out.numbers.end(), {d.start, d.end, d.sourceRow});
   }
   for (const Rack& rack : data.racks) {
-    text(rack.name);
+    text(2, rack.name);
     out.numbers.push_back(static_cast<std::int32_t>(rack.devices.size()));
     for (const Device& d : rack.devices) out.numbers.push_back(static_cast<std::int32_t>(indexOfRow.at(d.sourceRow)));
   }
-  for (const std::string& type : data.types) text(type);
+  for (const std::string& type : data.types) text(0, type);
   if (!clean) out.clear();
   return clean;
 }

@@ -83,23 +83,24 @@ function takePackedDiagram(core, answer) {
     const texts = packedTexts.decode(memory.subarray(answer.texts, answer.texts + answer.textsLength)).split('\0');
     const n = new Int32Array(memory.buffer, answer.numbers, answer.numbersLength);
     const devices = [];
-    let t = 0;
     let k = 3;
-    for (let i = 0; i < n[0]; i++, t += 6, k += 3) {
+    for (let i = 0; i < n[0]; i++, k += 9) {
       devices.push({
-        type: texts[t], name: texts[t + 1], rack: texts[t + 2], start: n[k], end: n[k + 1],
-        description: texts[t + 3], model: texts[t + 4], serial: texts[t + 5], sourceRow: n[k + 2],
+        type: texts[n[k]], name: texts[n[k + 1]], rack: texts[n[k + 2]], start: n[k + 6], end: n[k + 7],
+        description: texts[n[k + 3]], model: texts[n[k + 4]], serial: texts[n[k + 5]], sourceRow: n[k + 8],
       });
     }
     const racks = [];
     for (let r = 0; r < n[1]; r++) {
+      const name = texts[n[k++]];
       const count = n[k++];
       const rackDevices = [];
       for (let j = 0; j < count; j++) rackDevices.push(devices[n[k + j]]);
       k += count;
-      racks.push({ name: texts[t++], devices: rackDevices });
+      racks.push({ name, devices: rackDevices });
     }
-    const types = texts.slice(t, t + n[2]);
+    const types = [];
+    for (let i = 0; i < n[2]; i++) types.push(texts[n[k++]]);
     return holdHandle(core, { devices, racks, types }, answer.handle);
   } finally {
     core.releasePackedDiagram();
