@@ -216,12 +216,14 @@ namespace packing {
 // seen before in that field is found with one comparison and unique texts cost no more.
 class RecentTexts {
  public:
-  // The index of s in texts, appending it when it is not a recent one.
-  std::int32_t indexOf(const std::string& s, std::string& texts, std::int32_t& count) {
+  // The index of s in texts, appending it when it is not a recent one; clean turns false
+  // when an appended text holds a U+0000.
+  std::int32_t indexOf(const std::string& s, std::string& texts, std::int32_t& count, bool& clean) {
     if (s.empty()) return 0;
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     Entry& e = slots_[(s.size() * 31 + byte(0) * 7 + byte(s.size() / 2) * 3 + byte(s.size() - 1)) % slots_.size()];
     if (e.index > 0 && e.text == s) return e.index;
+    if (s.find('\0') != std::string::npos) clean = false;
     texts.append(s);
     texts += '\0';
     e = Entry{s, count};
@@ -251,8 +253,7 @@ inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
   bool clean = true;
   std::array<packing::RecentTexts, 6> fields;  // type, name, rack, description, model, serial
   auto text = [&](std::size_t field, const std::string& s) {
-    if (s.find('\0') != std::string::npos) clean = false;
-    out.numbers.push_back(fields[field].indexOf(s, out.texts, count));
+    out.numbers.push_back(fields[field].indexOf(s, out.texts, count, clean));
   };
   out.numbers.push_back(static_cast<std::int32_t>(data.devices.size()));
   out.numbers.push_back(static_cast<std::int32_t>(data.racks.size()));

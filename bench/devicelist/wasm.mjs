@@ -6,8 +6,12 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-// Median wall time and median processor time (this process) of repeated runs.
+// Median wall time and median processor time (this process) of repeated runs, after five
+// untimed ones: the engine compiles the module's hot functions again, optimised, on other
+// threads while the first calls run (the pages do the same in warmUp at start-up), and
+// that work would count in the processor time of the first measured calls.
 async function measure(name, repeats, fn) {
+  for (let i = 0; i < 5; i++) await fn();
   const wall = [];
   const cpu = [];
   for (let i = 0; i < repeats; i++) {
