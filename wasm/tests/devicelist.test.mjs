@@ -131,13 +131,13 @@ test('the packed crossing yields what the JSON crossing yields', async () => {
   for (const name of ['openpyxl-list.xlsx', 'libreoffice-list.xlsx', 'quoted-texts.xlsx', 'xlsxwriter-list.xlsx',
     'issues-list.xlsx', 'garbage.xlsx', 'bomb.xlsx']) {
     for (const language of dl.vocabulary.supportedLanguages) {
-      const with_ = { ...dl.defaultSettings(), language };
-      const expected = readAsJson(core, fixture(name), with_);
+      const inLanguage = { ...dl.defaultSettings(), language };
+      const expected = readAsJson(core, fixture(name), inLanguage);
       if (expected.ok === false) {
-        assert.throws(() => dl.readDeviceList(fixture(name), with_), (e) =>
+        assert.throws(() => dl.readDeviceList(fixture(name), inLanguage), (e) =>
           e instanceof facade.InputError && JSON.stringify(e.issues) === JSON.stringify(expected.issues), `${name} ${language}`);
       } else {
-        assert.deepEqual(dl.readDeviceList(fixture(name), with_), expected, `${name} ${language}`);
+        assert.deepEqual(dl.readDeviceList(fixture(name), inLanguage), expected, `${name} ${language}`);
       }
     }
   }
