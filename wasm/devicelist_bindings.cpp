@@ -100,6 +100,15 @@ std::string readDeviceListJson(const emscripten::val& bytes, const std::string& 
   return wasm::envelopeText([&] { return wasm::holdAndDescribe(readDeviceList(data, settings)); });
 }
 
+// The same, answered in the packed form (diagram_crossing.hpp); failures as JSON text.
+emscripten::val readDeviceListPacked(const emscripten::val& bytes, const std::string& settingsJson) {
+  const auto data = wasm::copyBytes(bytes);
+  const Settings settings = settingsFromText(settingsJson);
+  return wasm::holdAndPack([&] { return readDeviceList(data, settings); });
+}
+
+void releasePackedDiagram() { wasm::packedDiagram().clear(); }
+
 // The import's checks of a chosen file before its bytes are read, by its name and its size
 // as File.size gives it: {ok: true, value: true}, or the one issue in the language.
 emscripten::val checkImportFileOf(const std::string& name, double size, const std::string& language) {
@@ -155,6 +164,8 @@ EMSCRIPTEN_BINDINGS(velmora_devicelist) {
   function("isRackStatsShown", &rackStatsShown);
   function("checkImportFile", &checkImportFileOf);
   function("readDeviceListJson", &readDeviceListJson);
+  function("readDeviceListPacked", &readDeviceListPacked);
+  function("releasePackedDiagram", &releasePackedDiagram);
   function("resolveTypeColor", &resolveTypeColorOf);
   function("deviceLabelLinesJson", &deviceLabelLinesJson);
   function("typeNameHash", &typeNameHashOf);

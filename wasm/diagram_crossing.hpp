@@ -1,8 +1,9 @@
 // How diagram data reaches the bindings that draw it (preview fragment, Word, PNG, Excel).
 //
 // The reader and the table writer keep the DiagramData they produce inside the module and
-// hand the pages a handle with its JSON (diagramText); the pages pass the handle back for
-// every drawing, so a 10,000-device list crosses the boundary once, not once per call.
+// hand the pages a handle with the list, packed (holdAndPack) or as JSON (diagramText); the
+// pages pass the handle back for every drawing, so a 10,000-device list crosses the
+// boundary once, not once per call.
 // The facade holds a few handles at a time and releases the oldest itself (releaseDiagram).
 //
 // Data the pages made themselves, or whose handle has been released, crosses as JSON:
@@ -15,7 +16,9 @@
 
 #include <emscripten/val.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -179,6 +182,127 @@ inline std::string diagramText(const DiagramData& data, int handle) {
 inline std::string holdAndDescribe(DiagramData data) {
   const int handle = diagrams().hold(std::move(data));
   return diagramText(*diagrams().find(handle), handle);
+}
+
+// The compact form of a held list, for the pages (the facade's takePackedDiagram reads it):
+// decoding a megabyte of JSON text and parsing it again cost more than reading the workbook.
+//   texts:   distinct texts as UTF-8, each followed by a U+0000, the empty text first;
+//   numbers: the counts of devices, racks and types; per device the indexes in texts of
+//            its type, name, rack, description, model and serial, then start, end and
+//            sourceRow; per rack the index of its name, the count of its devices, then
+//            their indexes in the devices; per type the index of its text.
+// A text repeated in the same field (types, racks, models) is mostly sent once, so the
+// pages make half as many strings for a typical list. The facade decodes the texts at once
+// and splits them at the U+0000s, so a list with a text holding one crosses as JSON
+// (diagramText). The buffers stay until the facade has read them (releasePackedDiagram).
+struct PackedDiagram {
+  std::string texts;
+  std::vector<std::int32_t> numbers;
+
+  void clear() {
+    std::string().swap(texts);
+    std::vector<std::int32_t>().swap(numbers);
+  }
+};
+
+inline PackedDiagram& packedDiagram() {
+  static PackedDiagram packed;
+  return packed;
+}
+
+namespace packing {
+
+// Remembers where recent texts of one field went: a small table by a cheap hash, so a text
+// seen before in that field is found with one comparison and unique texts cost no more.
+class RecentTexts {
+ public:
+  // The index of s in texts, appending it when it is not a recent one; clean turns false
+  // when an appended text holds a U+0000.
+  std::int32_t indexOf(const std::string& s, std::string& texts, std::int32_t& count, bool& clean) {
+    if (s.empty()) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    Entry& e = slots_[(s.size() * 31 + byte(0) * 7 + byte(s.size() / 2) * 3 + byte(s.size() - 1)) % slots_.size()];
+    if (e.index > 0 && e.text == s) return e.index;
+    if (s.find('\0') != std::string::npos) clean = false;
+    texts.append(s);
+    texts += '\0';
+    e = Entry{s, count};
+    return count++;
+  }
+
+ private:
+  struct Entry {
+    std::string_view text;
+    std::int32_t index = 0;
+  };
+  std::array<Entry, 64> slots_{};
+};
+
+}  // namespace packing
+
+// Packs data into out; false (out cleared) when a text holds a U+0000.
+inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
+  out.clear();
+  std::size_t textBytes = 1;
+  for (const Device& d : data.devices)
+    textBytes += d.type.size() + d.name.size() + d.rack.size() + d.description.size() + d.model.size() + d.serial.size() + 6;
+  out.texts.reserve(textBytes);
+  out.numbers.reserve(3 + data.devices.size() * 10 + data.racks.size() * 2 + data.types.size());
+  out.texts += '\0';  // the empty text, index 0
+  std::int32_t count = 1;
+  bool clean = true;
+  std::array<packing::RecentTexts, 6> fields;  // type, name, rack, description, model, serial
+  auto text = [&](std::size_t field, const std::string& s) {
+    out.numbers.push_back(fields[field].indexOf(s, out.texts, count, clean));
+  };
+  out.numbers.push_back(static_cast<std::int32_t>(data.devices.size()));
+  out.numbers.push_back(static_cast<std::int32_t>(data.racks.size()));
+  out.numbers.push_back(static_cast<std::int32_t>(data.types.size()));
+  // Racks hold copies of the devices; the sheet row tells which (as in diagramText).
+  std::unordered_map<int, std::size_t> indexOfRow;
+  indexOfRow.reserve(data.devices.size());
+  for (std::size_t i = 0; i < data.devices.size(); ++i) {
+    const Device& d = data.devices[i];
+    indexOfRow.emplace(d.sourceRow, i);
+    text(0, d.type);
+    text(1, d.name);
+    text(2, d.rack);
+    text(3, d.description);
+    text(4, d.model);
+    text(5, d.serial);
+    out.numbers.insert(out.numbers.end(), {d.start, d.end, d.sourceRow});
+  }
+  for (const Rack& rack : data.racks) {
+    text(2, rack.name);
+    out.numbers.push_back(static_cast<std::int32_t>(rack.devices.size()));
+    for (const Device& d : rack.devices) out.numbers.push_back(static_cast<std::int32_t>(indexOfRow.at(d.sourceRow)));
+  }
+  for (const std::string& type : data.types) text(0, type);
+  if (!clean) out.clear();
+  return clean;
+}
+
+// Holds the list read() returns and answers {handle, texts, textsLength, numbers,
+// numbersLength}: where the packed buffers are in the module's memory (addresses, not
+// views, since a view dies when memory grows), or JSON text: the failure envelope, or the
+// whole answer when the list cannot be packed.
+template <typename Read>
+emscripten::val holdAndPack(Read&& read) {
+  int handle = 0;
+  std::string text = envelopeText([&] {
+    handle = diagrams().hold(read());
+    const auto held = diagrams().find(handle);
+    return packDiagram(*held, packedDiagram()) ? std::string() : diagramText(*held, handle);
+  });
+  if (!text.empty()) return emscripten::val(text);
+  const PackedDiagram& packed = packedDiagram();
+  emscripten::val out = emscripten::val::object();
+  out.set("handle", handle);
+  out.set("texts", reinterpret_cast<std::uintptr_t>(packed.texts.data()));
+  out.set("textsLength", packed.texts.size());
+  out.set("numbers", reinterpret_cast<std::uintptr_t>(packed.numbers.data()));
+  out.set("numbersLength", packed.numbers.size());
+  return out;
 }
 
 }  // namespace velmora::wasm

@@ -80,8 +80,8 @@ val writeDeviceTable(const std::string& tableJson, const std::string& settingsJs
     velmora::WrittenDeviceTable written = velmora::writeDeviceTable(parseJson(tableJson), settingsFrom(settingsJson));
     val out = val::object();
     out.set("bytes", velmora::wasm::toUint8Array(written.bytes));
-    // The written list stays held like a read one (diagram_crossing.hpp).
-    out.set("data", velmora::wasm::holdAndDescribe(std::move(written.data)));
+    // The written list stays held like a read one, and crosses packed (diagram_crossing.hpp).
+    out.set("data", velmora::wasm::holdAndPack([&] { return std::move(written.data); }));
     return out;
   });
 }

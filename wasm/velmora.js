@@ -70,6 +70,43 @@ function takeDiagram(core, text) {
   return holdHandle(core, data, answer.handle);
 }
 
+const packedTexts = new TextDecoder('utf-8', { ignoreBOM: true });
+
+/**
+ * DiagramData from the core's packed answer (laid out in diagram_crossing.hpp), built as
+ * JSON.parse would build it; a text answer is JSON.
+ */
+function takePackedDiagram(core, answer) {
+  if (typeof answer === 'string') return takeDiagram(core, answer);
+  try {
+    const memory = core.HEAPU8;
+    const texts = packedTexts.decode(memory.subarray(answer.texts, answer.texts + answer.textsLength)).split('\0');
+    const n = new Int32Array(memory.buffer, answer.numbers, answer.numbersLength);
+    const devices = [];
+    let k = 3;
+    for (let i = 0; i < n[0]; i++, k += 9) {
+      devices.push({
+        type: texts[n[k]], name: texts[n[k + 1]], rack: texts[n[k + 2]], start: n[k + 6], end: n[k + 7],
+        description: texts[n[k + 3]], model: texts[n[k + 4]], serial: texts[n[k + 5]], sourceRow: n[k + 8],
+      });
+    }
+    const racks = [];
+    for (let r = 0; r < n[1]; r++) {
+      const name = texts[n[k++]];
+      const count = n[k++];
+      const rackDevices = [];
+      for (let j = 0; j < count; j++) rackDevices.push(devices[n[k + j]]);
+      k += count;
+      racks.push({ name, devices: rackDevices });
+    }
+    const types = [];
+    for (let i = 0; i < n[2]; i++) types.push(texts[n[k++]]);
+    return holdHandle(core, { devices, racks, types }, answer.handle);
+  } finally {
+    core.releasePackedDiagram();
+  }
+}
+
 /** The handle of a held list, or null. */
 export function heldHandle(data) {
   const handle = data?.[handleKey];
@@ -230,7 +267,7 @@ export async function deviceListCore() {
     },
     /** Validated DiagramData {devices, racks, types}; throws InputError with every issue. */
     readDeviceList(bytes, settings) {
-      return takeDiagram(core, core.readDeviceListJson(toUint8Array(bytes), recordText(settings)));
+      return takePackedDiagram(core, core.readDeviceListPacked(toUint8Array(bytes), recordText(settings)));
     },
     resolveTypeColor: (type, colors) => core.resolveTypeColor(String(type ?? ''), JSON.stringify(colors ?? null)),
     deviceLabelLines: (device, settings) =>
@@ -296,7 +333,7 @@ export async function readDeviceTable(bytes, language = 'zh-CN') {
 export async function writeDeviceTable(table, settings) {
   const core = await loadCore();
   const result = unwrap(core.writeDeviceTable(jsonOf(table), recordText(settings)));
-  return { bytes: result.bytes, data: takeDiagram(core, result.data) };
+  return { bytes: result.bytes, data: takePackedDiagram(core, result.data) };
 }
 
 /** The bytes of the Excel drawing workbook; throws InputError for invalid settings. */
@@ -314,8 +351,9 @@ export async function warmUp() {
   const core = await loadCore();
   const settings = core.defaultSettingsJson();
   const bytes = unwrap(core.templateWorkbook('zh-CN'));
-  const answer = JSON.parse(core.readDeviceListJson(bytes, settings));
-  if (answer.ok !== true) return;
+  const answer = core.readDeviceListPacked(bytes, settings);
+  core.releasePackedDiagram();
+  if (typeof answer === 'string') return;
   try {
     core.buildPreviewMarkup(answer.handle, settings);
     core.readDeviceTable(bytes, 'zh-CN');

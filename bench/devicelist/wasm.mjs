@@ -1,13 +1,17 @@
 // The WebAssembly core under node reading and validating the list through the facade the
-// pages use, with the core call and the JSON.parse of its result measured apart.
+// pages use, with the core call measured apart, and the earlier crossing as JSON text.
 // Usage: node --no-experimental-fetch wasm.mjs LIST.xlsx velmora-core.mjs
 import { readFileSync, copyFileSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-// Median wall time and median processor time (this process) of repeated runs.
+// Median wall time and median processor time (this process) of repeated runs, after five
+// untimed ones: the engine compiles the module's hot functions again, optimised, on other
+// threads while the first calls run (the pages do the same in warmUp at start-up), and
+// that work would count in the processor time of the first measured calls.
 async function measure(name, repeats, fn) {
+  for (let i = 0; i < 5; i++) await fn();
   const wall = [];
   const cpu = [];
   for (let i = 0; i < repeats; i++) {
@@ -41,9 +45,16 @@ const bytes = new Uint8Array(readFileSync(listPath));
   if (devices !== 10000) throw new Error(`wasm read ${devices} devices`);
   const core = await facade.loadCore();
   const settingsText = JSON.stringify(settings);
+  await measure('wasm   core call only (result packed)', 21, () => {
+    const answer = core.readDeviceListPacked(bytes, settingsText);
+    core.releasePackedDiagram();
+    core.releaseDiagram(answer.handle);
+  });
+  // The earlier crossing: the whole list as JSON text, parsed by the page.
   let text = '';
   await measure('wasm   core call only (result as JSON text)', 21, () => {
     text = core.readDeviceListJson(bytes, settingsText);
+    core.releaseDiagram(JSON.parse(text).handle);
   });
   await measure('wasm   JSON.parse of the result', 21, () => JSON.parse(text));
 }

@@ -98,6 +98,53 @@ test('readDeviceList returns plain objects or throws InputError', async () => {
   assert.equal(dl.readDeviceList(buffer, dl.defaultSettings()).devices.length, 3);
 });
 
+// The list as it crossed before the packed form, as JSON text (lists whose texts hold a
+// U+0000 still do): the answer envelope, with racks holding the device objects.
+function readAsJson(core, bytes, settings) {
+  const answer = JSON.parse(core.readDeviceListJson(bytes, JSON.stringify(settings)));
+  if (answer.ok !== true) return answer;
+  core.releaseDiagram(answer.handle);
+  const data = answer.value;
+  for (const rack of data.racks) rack.devices = rack.devices.map((i) => data.devices[i]);
+  return data;
+}
+
+test('the packed crossing yields what the JSON crossing yields', async () => {
+  const core = await facade.loadCore();
+  const table = await facade.newDeviceTable('en');
+  table.rows = [
+    ['服务器', 'web-01 🚀', '机柜 A', '1', 2, 'line one\nline two\ttab', 'Dell  R760', 'SN-1'],
+    ['網路設備', 'sw "core" \\ 1', '机柜 A', 10, '12', '', '', ''],
+    ['Other 𝄞', 'e\u0301 combined', 'R2 🗄️', '3', '3', 'アイウ ☃', '', '０１２'],
+    ['服务器', 'db', 'R2', 5, 6, '', 'Model <x> & y', ''],
+    // Byte order marks: trimmed from the ends of texts like other spaces.
+    ['\uFEFFServer', 'bom', '\uFEFFR3', 1, 1, '\uFEFF', '', ''],
+  ];
+  const settings = { ...dl.defaultSettings(), language: 'en' };
+  const { bytes } = await facade.writeDeviceTable(table, settings);
+  const data = dl.readDeviceList(bytes, settings);
+  assert.deepEqual(data, readAsJson(core, bytes, settings));
+  assert.equal(data.devices.length, 5);
+  assert.equal(data.devices[4].type, 'Server');
+  for (const rack of data.racks) for (const d of rack.devices) assert.ok(data.devices.includes(d));
+  // Every list of the fixtures, and their refusals in every language.
+  for (const name of ['openpyxl-list.xlsx', 'libreoffice-list.xlsx', 'quoted-texts.xlsx', 'xlsxwriter-list.xlsx',
+    'issues-list.xlsx', 'garbage.xlsx', 'bomb.xlsx']) {
+    for (const language of dl.vocabulary.supportedLanguages) {
+      const inLanguage = { ...dl.defaultSettings(), language };
+      const expected = readAsJson(core, fixture(name), inLanguage);
+      if (expected.ok === false) {
+        assert.throws(() => dl.readDeviceList(fixture(name), inLanguage), (e) =>
+          e instanceof facade.InputError && JSON.stringify(e.issues) === JSON.stringify(expected.issues), `${name} ${language}`);
+      } else {
+        assert.deepEqual(dl.readDeviceList(fixture(name), inLanguage), expected, `${name} ${language}`);
+      }
+    }
+  }
+  // Nothing handed over stays behind: the facade holds its last few lists, no more.
+  assert.equal(await facade.heldDiagramCount(), facade.heldLimit);
+});
+
 test('colours and labels', () => {
   assert.equal(dl.resolveTypeColor('Servers', { '服务器': '#112233' }), '#112233');
   assert.equal(dl.resolveTypeColor('语音设备', null), '#AE78AC');

@@ -21,6 +21,18 @@ std::uint64_t u64(const std::uint8_t* p) {
   return static_cast<std::uint64_t>(u32(p)) | (static_cast<std::uint64_t>(u32(p + 4)) << 32);
 }
 
+// The CRC-32 of an inflated entry. Natively libdeflate's (carry-less multiplication) is
+// the fastest; in WebAssembly, which has no such instruction, zlib's braided loop runs
+// about twice as fast as libdeflate's table lookups.
+std::uint32_t entryCrc(const std::string& data) {
+#ifdef __EMSCRIPTEN__
+  return static_cast<std::uint32_t>(
+      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+#else
+  return libdeflate_crc32(0, data.data(), data.size());
+#endif
+}
+
 std::string lowerName(std::string_view name) {
   while (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.remove_prefix(1);
   std::string s(name);
@@ -165,7 +177,7 @@ std::string Reader::read(std::string_view name) {
   } else {
     throw ZipError("unsupported ZIP compression");
   }
-  if (libdeflate_crc32(0, out.data(), out.size()) != e->crc) throw ZipError("damaged ZIP entry (CRC)");
+  if (entryCrc(out) != e->crc) throw ZipError("damaged ZIP entry (CRC)");
   totalRead_ += out.size();
   return out;
 }
