@@ -23,6 +23,7 @@ const repeats = Number(process.env.REPEATS ?? 5);
 const only = process.env.ONLY ? new Set(['reference', ...process.env.ONLY.split(',')]) : null;
 const wanted = (key) => !only || only.has(key);
 const profile = process.env.PROFILE === '1';
+const pauseMs = 1000; // between rows (below)
 const require = createRequire(import.meta.url);
 const sheetjsPath = require.resolve('xlsx/dist/xlsx.full.min.js');
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -192,6 +193,10 @@ export async function measureChromium({ log = console.log } = {}) {
         [big.toString('base64'), png.toString('base64')],
       );
       const record = async (key, fn) => {
+        // A user's pause between steps: each row starts once the pages have had a second to
+        // themselves, so one row's leftovers (collection, work put off until idle) do not
+        // land in the next.
+        await new Promise((resolve) => setTimeout(resolve, pauseMs));
         if (profile) await setProfile(context, true);
         traceName = `${key}-${i + 1}`;
         const { ms, trace } = await traced(browser, page, fn);
@@ -227,12 +232,21 @@ export async function measureChromium({ log = console.log } = {}) {
       );
 
       // Editor: the click in the main window until the grid is painted in the pop-up.
+      // A real click (the pop-up needs the user's gesture), timed from when it reaches the
+      // page: the harness's own steps before it (finding, scrolling, hit-testing the
+      // button) are not the program's.
+      const clickedAt = (selector) =>
+        page.evaluate((s) => {
+          window.__clicked = new Promise((resolve) =>
+            document.querySelector(s).addEventListener('click', () => resolve(window.__now()), { capture: true, once: true }),
+          );
+        }, selector);
       let editor;
       await record('editor', async () => {
-        const t0 = await page.evaluate(() => window.__now());
+        await clickedAt('#editFile');
         [editor] = await Promise.all([context.waitForEvent('page'), page.click('#editFile')]);
         const shown = await editor.evaluate(() => window.__after(() => document.querySelector('.editor-grid tbody tr')));
-        return shown - t0;
+        return shown - (await page.evaluate(() => window.__clicked));
       });
 
       await record('apply', async () => {
@@ -254,11 +268,12 @@ export async function measureChromium({ log = console.log } = {}) {
       await editor.close();
 
       await record('enlarged', async () => {
-        const t0 = await page.evaluate(() => window.__now());
+        await clickedAt('#previewViewport');
         const [preview] = await Promise.all([context.waitForEvent('page'), page.click('#previewViewport')]);
         const shown = await preview.evaluate(() =>
           window.__after(() => document.getElementById('popupContent')?.style.transform.startsWith('scale')),
         );
+        const t0 = await page.evaluate(() => window.__clicked);
         const count = await preview.$$eval('#popupContent .rack-card', (cards) => cards.length);
         if (count !== 250) throw new Error(`enlarged preview shows ${count} racks`);
         await preview.close();

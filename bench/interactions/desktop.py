@@ -73,6 +73,11 @@ def visible(env):
 # prints those of every export (for the PNG: drawing and encoding in the page).
 PROFILE = os.environ.get("PROFILE") == "1"
 
+# A user's pause between steps: each page row starts once the pages have had a second to
+# themselves, so one row's leftovers (collection, work put off until idle) do not land in
+# the next.
+PAUSE = 1.0
+
 
 def dialog_time(app, env, selector):
     """Clicks an export button and returns the milliseconds until a new window (the save dialog) is mapped."""
@@ -166,9 +171,11 @@ def one_run(program, work, lists, exports=True):
           window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '250 个机柜'
             && document.getElementById('previewContent')?.style.transform);
           return 1;""")
+        time.sleep(PAUSE)
         t0 = choose(app, "big")
         out["preview"] = app.eval("main", "return (await window.__shown) - %r;" % t0, timeout=120)
 
+        time.sleep(PAUSE)
         t0 = app.eval("main", "const t = window.__now(); document.getElementById('editFile').click(); return t;")
         editor = wait_window(app, "rack-editor-")
         app.eval(editor, HOOKS + "return 1;")
@@ -183,11 +190,13 @@ def one_run(program, work, lists, exports=True):
               && document.querySelector('#statusContent strong')?.textContent === '已根据编辑后的清单更新预览图';
           });
           return 1;""")
+        time.sleep(PAUSE)
         t0 = app.eval(editor, WAIT + """
           await until(() => !document.getElementById('applySheet').disabled);
           const t = window.__now(); document.getElementById('applySheet').click(); return t;""")
         out["apply"] = app.eval("main", "return (await window.__shown) - %r;" % t0, timeout=120)
 
+        time.sleep(PAUSE)
         t0 = app.eval("main", "const t = window.__now(); document.getElementById('previewViewport').click(); return t;")
         preview = wait_window(app, "rack-preview-")
         app.eval(preview, HOOKS + "return 1;")

@@ -195,6 +195,7 @@ export async function startMainWindow(root, platform) {
       state.data = null;
     }
     render();
+    if (serial === importSerial) windows.readTableWhenIdle();
   }
 
   /**
@@ -216,6 +217,7 @@ export async function startMainWindow(root, platform) {
       settingsError: '',
     });
     render();
+    windows.readTableWhenIdle();
     return undefined;
   }
 
@@ -234,6 +236,7 @@ export async function startMainWindow(root, platform) {
       status: t('等待导入设备清单'),
     });
     render();
+    windows.readTableWhenIdle(); // lets the removed workbook's table go
   }
 
   // ── Language ──

@@ -14,6 +14,8 @@ import { errorText, isInputError, issuesOf, makeUuid, spreadsheetType } from '..
 const previewSize = { width: 1100, height: 800, marginX: 40, marginY: 60 };
 const editorSize = { width: 1240, height: 780, marginX: 40, marginY: 60 };
 
+/** How long after an import or an apply the main window starts reading the table for the editor. */
+const tableReadDelayMs = 250;
 /** How long the main window answers repeated "ready" messages of one preview after its first answer. */
 const previewChannelLingerMs = 1000;
 /** How often a secondary window that is still served is checked for having been closed. */
@@ -82,6 +84,39 @@ export function createWindowLinks({ platform, state, render }) {
     } catch {
       // A window that cannot be told keeps its language until it is opened again.
     }
+  }
+
+  // The held workbook's table, read once per workbook and language. It is read when the
+  // window is next idle after an import or an apply (with a large list, Edit is a likely
+  // next step), so that Edit does not wait for it; an editor opened sooner reads it then.
+  let heldTable = { bytes: null, language: '', read: null };
+
+  function tableOf(bytes, language) {
+    if (heldTable.bytes !== bytes || heldTable.language !== language) {
+      const read = readDeviceTable(bytes, language).then(
+        (table) => ({ table }),
+        (error) => ({ error }),
+      );
+      heldTable = { bytes, language, read };
+    }
+    return heldTable.read;
+  }
+
+  /** Reads the held workbook's table when the window is idle (nothing without a workbook). */
+  function readTableWhenIdle() {
+    const bytes = state.buffer;
+    if (!bytes) {
+      heldTable = { bytes: null, language: '', read: null };
+      return;
+    }
+    const run = () => {
+      if (state.buffer === bytes) tableOf(bytes, state.settings.language);
+    };
+    // Not in the frames that show the new diagram: a moment later, when nothing else runs.
+    setTimeout(() => {
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: 2000 });
+      else run();
+    }, tableReadDelayMs);
   }
 
   function reportOpenFailure(key, error) {
@@ -163,17 +198,21 @@ export function createWindowLinks({ platform, state, render }) {
         fileName: isNew ? `${t('新建设备清单')}.xlsx` : state.file.name,
       };
       const bytes = state.buffer;
-      // The table is read, and its message readied, while the window starts (asked for just
-      // before the reading, so that a desktop window's page loads meanwhile). Once handed
-      // over it is let go: a reloaded editor reads it again.
+      // The table (read ahead when the window was idle, or now) and its message are readied
+      // while the window starts: the window is asked for first, so that a desktop window's
+      // page loads meanwhile.
       const initPayload = async () => {
-        try {
-          const table = await (isNew ? newDeviceTable(language) : readDeviceTable(bytes, language));
-          return { token, table, settings: structuredClone(state.settings), fileName: editor.fileName, isNew: editor.isNew };
-        } catch (error) {
+        const { table, error } = isNew
+          ? await newDeviceTable(language).then(
+              (blank) => ({ table: blank }),
+              (failure) => ({ error: failure }),
+            )
+          : await tableOf(bytes, language);
+        if (!table) {
           const text = isInputError(error) ? error.issues.join('；') : t('读取表格失败：{error}', { error: errorText(error) });
           return { token, error: text };
         }
+        return { token, table, settings: structuredClone(state.settings), fileName: editor.fileName, isNew: editor.isNew };
       };
       let prepared = null;
 
@@ -247,6 +286,7 @@ export function createWindowLinks({ platform, state, render }) {
       status: t(editor.isNew ? '已根据新建清单生成预览图' : '已根据编辑后的清单更新预览图'),
     });
     render();
+    readTableWhenIdle();
     return {
       token,
       ok: true,
@@ -256,5 +296,5 @@ export function createWindowLinks({ platform, state, render }) {
     };
   }
 
-  return { announceLanguage, openPreviewWindow, openEditorWindow };
+  return { announceLanguage, openPreviewWindow, openEditorWindow, readTableWhenIdle };
 }
