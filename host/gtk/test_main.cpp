@@ -37,6 +37,8 @@ class Observer : public velmora::gtk::ShellObserver {
  public:
   void configure(WebKitSettings* settings) override {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    // The test extension, loaded by every web process this program starts (none has yet).
+    webkit_web_context_set_web_extensions_directory(webkit_web_context_get_default(), VELMORA_TEST_EXTENSION_DIR);
   }
   // Records every WebAssembly compilation a page makes, for the test to see that the
   // core module loads and instantiates, and keeps the instances' memories in
@@ -186,8 +188,6 @@ int main(int argc, char** argv) {
   const velmora::gtk::CommandLine line = velmora::gtk::parseCommandLine(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
   Observer observer;
-  // Loaded by every web process this program starts (before the first one starts).
-  webkit_web_context_set_web_extensions_directory(webkit_web_context_get_default(), VELMORA_TEST_EXTENSION_DIR);
   return velmora::gtk::runDesktop(&observer, [](GtkShell& s) {
     shell = &s;
     GIOChannel* in = g_io_channel_unix_new(0);
