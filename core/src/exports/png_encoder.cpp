@@ -255,8 +255,26 @@ struct PngRowWriter::State {
     }
   }
 
+  // The Adler-32 after `count` zero bytes: the first sum stays, the second adds it once per byte.
+  void adlerOfZeros(std::size_t count) {
+    const std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+    adler = static_cast<std::uint32_t>(((s2 + (count % kAdlerBase) * s1) % kAdlerBase) << 16 | s1);
+  }
+
   void compress() {
-    adler = libdeflate_adler32(adler, filtered.data(), filtered.size());
+    if (filteredUp) {
+      // Zeros outside the spans: only the spans are read.
+      adler = libdeflate_adler32(adler, filtered.data(), 1);
+      std::size_t done = 0;
+      for (const auto& [from, to] : upSpans) {
+        adlerOfZeros(from - done);
+        adler = libdeflate_adler32(adler, filtered.data() + 1 + from, to - from);
+        done = to;
+      }
+      adlerOfZeros(samples - done);
+    } else {
+      adler = libdeflate_adler32(adler, filtered.data(), filtered.size());
+    }
     deflateInto(stream, zlib, filtered.data(), filtered.size(), Z_NO_FLUSH);
   }
 
