@@ -253,7 +253,7 @@ def main():
     for i in range(args.runs):
         if args.png_only:
             run = one_run(args.program, os.path.join(work, "run%d" % i), lists, png_only="template")
-            run.update(one_run(args.program, os.path.join(work, "run%d" % i), lists, png_only="png"))
+            run.update(one_run(args.program, os.path.join(work, "run%d-png" % i), lists, png_only="png"))
             runs.append(run)
         else:
             runs.append(one_run(args.program, os.path.join(work, "run%d" % i), lists, not args.pages_only))
