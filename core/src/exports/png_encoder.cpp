@@ -352,7 +352,19 @@ void changedSpans(const std::uint8_t* row, const std::uint8_t* above, int width,
   const std::size_t w = static_cast<std::size_t>(width);
   for (std::size_t x = 0; x < w; x += kBlockPixels) {
     const std::size_t end = std::min(w, x + kBlockPixels);
-    if (sameBytes(row + 4 * x, above + 4 * x, 4 * (end - x))) continue;
+    if (end - x == kBlockPixels) {
+      // A whole block: its eight words compared without a branch between them.
+      std::uint64_t differ = 0;
+      for (int k = 0; k < kBlockPixels * 4; k += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, row + 4 * x + k, 8);
+        std::memcpy(&b, above + 4 * x + k, 8);
+        differ |= a ^ b;
+      }
+      if (differ == 0) continue;
+    } else if (sameBytes(row + 4 * x, above + 4 * x, 4 * (end - x))) {
+      continue;
+    }
     if (!spans.empty() && spans.back().second == x) spans.back().second = end;
     else spans.emplace_back(x, end);
   }
