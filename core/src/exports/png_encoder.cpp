@@ -178,8 +178,9 @@ struct PngRowWriter::State {
   // the spans that differ are converted, their costs changed by the difference, and an
   // "up" row written as zeros and those spans. filtered is such a row while filteredUp,
   // non-zero only within upSpans.
-  std::vector<std::pair<std::size_t, std::size_t>> spans;  // sample ranges [from, to)
-  std::vector<std::pair<std::size_t, std::size_t>> upSpans;
+  // The changed ranges [from, to) of the current row: pixels as found, samples once costed.
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::vector<std::pair<std::size_t, std::size_t>> upSpans;  // samples
   bool filteredUp = false;
   std::vector<std::uint8_t> fresh;  // a span's new samples
   std::vector<std::uint8_t> upRow;  // "up" of the row's samples, valid within spans
