@@ -49,9 +49,12 @@ class PngBandEncoder {
   bool addRows(const val& rgba, int rows) {
     if (!writer_) return false;
     try {
-      band_ = velmora::wasm::copyBytes(rgba);
-      if (rows < 0 || band_.size() != static_cast<std::size_t>(width_) * 4 * static_cast<std::size_t>(rows))
+      // One buffer for every band: allocating and zeroing a new one per band shows in the profile.
+      const auto n = rgba["length"].as<std::size_t>();
+      if (rows < 0 || n != static_cast<std::size_t>(width_) * 4 * static_cast<std::size_t>(rows))
         throw std::invalid_argument("PNG band size");
+      if (band_.size() < n) band_.resize(n);
+      if (n) val(emscripten::typed_memory_view(n, band_.data())).call<void>("set", rgba);
       writer_->addRows(band_.data(), static_cast<std::size_t>(width_) * 4, rows);
       return true;
     } catch (const std::exception&) {

@@ -362,11 +362,18 @@ export async function warmUp() {
   } finally {
     core.releaseDiagram(answer.handle);
   }
-  // The PNG encoder, on a small image of varied rows and runs of equal ones.
+  // The PNG encoder, on a small image like a drawing: runs of equal rows, rows that differ
+  // from the one above in places (labels), and rows that differ everywhere.
   const width = 512;
   const rows = 512;
-  const pixels = new Uint8Array(width * rows * 4);
-  for (let i = 0; i < pixels.length; i++) pixels[i] = (i >> 13) % 3 === 0 ? 255 : (i * 7) & 255;
+  const pixels = new Uint8Array(width * rows * 4).fill(255);
+  for (let y = 0; y < rows; y++) {
+    for (let x = 0; x < width; x++) {
+      const at = (y * width + x) * 4;
+      if (y % 64 === 0) pixels.fill((x * 7 + y) & 255, at, at + 3);
+      else if ((y & 7) < 4 && ((x >> 5) + (y >> 3)) % 4 === 0) pixels.fill((x * 13 + y * 5) & 255, at, at + 3);
+    }
+  }
   const encoder = createPngEncoderWith(core, width, rows);
   encoder.addRows(pixels, rows);
   encoder.finish();

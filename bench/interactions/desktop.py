@@ -9,6 +9,8 @@ is on screen (found with xdotool, then cancelled).
 
 Usage: desktop.py --program build/native/host/velmora-desktop-test --work DIR [--runs N] [--json FILE]
        [--pages-only]  (the preview, editor, apply and enlarged rows alone)
+       [--png-only]    (the PNG rows alone: the template, and 25 racks in a second program,
+                        each the first export of a fresh program)
 """
 import argparse
 import base64
@@ -126,7 +128,18 @@ def wait_window(app, prefix, timeout=60):
     return created["label"]
 
 
-def one_run(program, work, lists, exports=True):
+def png_rows(app, env, out):
+    """The 25-rack PNG: its list chosen and shown, then the export."""
+    app.eval("main", """
+      window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '25 个机柜'
+        && document.getElementById('previewContent')?.style.transform);
+      return 1;""")
+    choose(app, "png")
+    app.eval("main", "await window.__shown; return 1;")
+    out["png"] = dialog_time(app, env, '.export-button[data-format="png"]')
+
+
+def one_run(program, work, lists, exports=True, png_only=False):
     shutil.rmtree(work, ignore_errors=True)
     home = os.path.join(work, "home")
     for d in ("data", "cache", "config", "runtime"):
@@ -164,8 +177,13 @@ def one_run(program, work, lists, exports=True):
           return 1;""")
         choose(app, "template")
         app.eval("main", "await window.__shown; return 1;")
+        if png_only == "png":
+            png_rows(app, env, out)
+            return out
         if exports:
             out["png_template"] = dialog_time(app, env, '.export-button[data-format="png"]')
+        if png_only:
+            return out
 
         app.eval("main", """
           window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '250 个机柜'
@@ -216,14 +234,7 @@ def one_run(program, work, lists, exports=True):
 
         out["xlsx"] = dialog_time(app, env, '.export-button[data-format="xlsx"]')
         out["docx"] = dialog_time(app, env, '.export-button[data-format="docx"]')
-
-        app.eval("main", """
-          window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '25 个机柜'
-            && document.getElementById('previewContent')?.style.transform);
-          return 1;""")
-        choose(app, "png")
-        app.eval("main", "await window.__shown; return 1;")
-        out["png"] = dialog_time(app, env, '.export-button[data-format="png"]')
+        png_rows(app, env, out)
     finally:
         app.stop()
         display.close()
@@ -237,6 +248,7 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--json")
     ap.add_argument("--pages-only", action="store_true", help="leave the exports out")
+    ap.add_argument("--png-only", action="store_true", help="the PNG rows alone")
     args = ap.parse_args()
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
@@ -249,7 +261,12 @@ def main():
     lists["template"] = open(os.path.join(ROOT, "frontend", "templates", "example-zh-cn.xlsx"), "rb").read()
     runs = []
     for i in range(args.runs):
-        runs.append(one_run(args.program, os.path.join(work, "run%d" % i), lists, not args.pages_only))
+        if args.png_only:
+            run = one_run(args.program, os.path.join(work, "run%d" % i), lists, png_only="template")
+            run.update(one_run(args.program, os.path.join(work, "run%d-png" % i), lists, png_only="png"))
+            runs.append(run)
+        else:
+            runs.append(one_run(args.program, os.path.join(work, "run%d" % i), lists, not args.pages_only))
         print("  desktop run %d/%d: %s" % (i + 1, args.runs, ", ".join("%s %.0f" % (k, v) for k, v in runs[-1].items())), flush=True)
     medians = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
     load = os.getloadavg()[0]

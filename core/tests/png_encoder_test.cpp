@@ -21,6 +21,7 @@ namespace {
 struct Decoded {
   int width = 0, height = 0, colorType = -1, idatChunks = 0;
   std::vector<std::uint8_t> samples;  // rows of RGB or RGBA, unfiltered
+  std::vector<std::uint8_t> filters;  // each row's filter type
 };
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -70,6 +71,7 @@ Decoded decode(const std::vector<std::uint8_t>& png) {
   d.samples.assign(rowBytes * d.height, 0);
   for (int y = 0; y < d.height; ++y) {
     const std::uint8_t* in = &raw[y * (rowBytes + 1)];
+    d.filters.push_back(in[0]);
     std::uint8_t* out = &d.samples[y * rowBytes];
     const std::uint8_t* up = y ? out - rowBytes : nullptr;
     for (std::size_t i = 0; i < rowBytes; ++i) {
@@ -179,6 +181,64 @@ TEST(PngEncoder, LargeStreamsSpanChunks) {
 // Runs of rows equal to the row above, of every length around the pieces the writer puts
 // in for them, at the start, between other rows and at the end, with rows arriving in
 // batches that cut through the runs: the same file as in one batch, the same pixels.
+// The filter a row should get: of "none", "sub" and "up" the smallest sum of |v| over
+// the filtered bytes read as signed ("up" on ties with neither, "sub" before "none"); a
+// row whose samples equal the row above is "up".
+int cheapestFilter(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, int bpp) {
+  const auto cost = [](int v) { return std::abs(static_cast<int>(static_cast<std::int8_t>(v))); };
+  long none = 0, sub = 0, up = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    none += cost(row[i]);
+    sub += cost(i >= static_cast<std::size_t>(bpp) ? row[i] - row[i - bpp] : row[i]);
+    if (above) up += cost(row[i] - above[i]);
+  }
+  if (above && (up == 0 || (up < sub && up < none))) return 2;
+  return sub < none ? 1 : 0;
+}
+
+TEST(PngEncoder, EachRowTakesItsCheapestFilter) {
+  // Rows that differ from the one above in places: single pixels at the edges and at
+  // block boundaries, distant spans, alpha alone, a whole row, a black row; the encoder
+  // costs only the changed places again, so every row is checked against a whole-row count.
+  const int width = 101;
+  std::mt19937 random(11);
+  std::vector<std::uint8_t> px;
+  std::vector<std::uint8_t> row(width * 4);
+  for (int x = 0; x < width; ++x) row[4 * x] = 0xF8, row[4 * x + 1] = 0xFA, row[4 * x + 2] = static_cast<std::uint8_t>(x), row[4 * x + 3] = 255;
+  const auto paint = [&](int from, int to) {
+    for (int x = from; x < to; ++x)
+      for (int c = 0; c < 3; ++c) row[4 * x + c] = static_cast<std::uint8_t>(random());
+  };
+  const std::vector<std::vector<int>> changes = {
+      {0, 1}, {100, 101}, {15, 17}, {16, 17}, {31, 33}, {3, 5, 90, 92}, {0, 101}, {40, 60}, {47, 48, 64, 65, 80, 81},
+      {}, {99, 101}, {0, 2, 50, 51, 99, 101}};
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& spans : changes) {
+      for (std::size_t k = 0; k < spans.size(); k += 2) paint(spans[k], spans[k + 1]);
+      if (spans.empty()) row[4 * 20 + 3] ^= 0x55;  // alpha alone: the RGB rows are equal
+      px.insert(px.end(), row.begin(), row.end());
+    }
+    std::fill(row.begin(), row.end(), 0);  // black: "none" costs nothing
+    for (int x = 0; x < width; ++x) row[4 * x + 3] = 255;
+    px.insert(px.end(), row.begin(), row.end());
+    paint(10, 30);
+    px.insert(px.end(), row.begin(), row.end());
+  }
+  const int height = static_cast<int>(px.size() / (width * 4));
+  PngRowWriter writer(width, height, PixelFormat::rgba, false);
+  for (int y = 0; y < height; y += 5)
+    writer.addRows(&px[static_cast<std::size_t>(y) * width * 4], width * 4u, std::min(5, height - y));
+  const Decoded d = decode(writer.finish());
+  ASSERT_EQ(d.height, height);
+  const std::size_t n = width * 3u;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* samples = &d.samples[y * n];
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(samples[3 * x + c], px[(static_cast<std::size_t>(y) * width + x) * 4 + c]) << y;
+    EXPECT_EQ(d.filters[y], cheapestFilter(samples, y ? samples - n : nullptr, n, 3)) << "row " << y;
+  }
+}
+
 TEST(PngEncoder, RowsInBatchesAndRunsOfEqualRows) {
   const int width = 37;
   std::vector<int> runs = {0, 1, 2, 3, 4, 5, 7, 8, 9, 63, 64, 65, 72, 129, 200};

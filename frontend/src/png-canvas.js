@@ -4,8 +4,13 @@
 // core's, fed the canvas's pixels a band of rows at a time so that no second copy of the
 // whole raster is ever held. Which is faster depends on the engine: Chromium's canvas
 // encoder beats the core's; in WebKitGTK the core's takes about half the time of the canvas's.
+//
+// A canvas whose pixels the core encodes is drawn in memory (`willReadFrequently`): an
+// accelerated canvas draws on the graphics processor and hands every band back from
+// there, which in WebKitGTK under a software renderer cost several times the drawing
+// and the encoding together.
 import { createPngEncoderWith, generatePngDiagram, loadCore } from './core/velmora.js';
-import { spanAsync } from './profile.js';
+import { spanAsync, spanSum } from './profile.js';
 
 // A page canvas where there is a document (its encoder runs off the page's thread), an
 // offscreen one in a worker.
@@ -36,16 +41,22 @@ const bandRows = 256;
 async function encodeWithCore(canvas, ctx) {
   const { width, height } = canvas;
   const encoder = createPngEncoderWith(await loadCore(), width, height);
+  const reading = spanSum('PNG: read pixels');
+  const encoding = spanSum('PNG: encode rows');
   try {
     for (let top = 0; top < height; top += bandRows) {
       const rows = Math.min(bandRows, height - top);
-      if (!encoder.addRows(ctx.getImageData(0, top, width, rows).data, rows)) return null;
+      const band = reading.add(() => ctx.getImageData(0, top, width, rows).data);
+      if (!encoding.add(() => encoder.addRows(band, rows))) return null;
     }
   } catch (error) {
     encoder.finish();  // lets the module's encoder go
     throw error;
   }
-  return encoder.finish();
+  const bytes = encoding.add(() => encoder.finish());
+  reading.done();
+  encoding.done();
+  return bytes;
 }
 
 // A benchmark may set globalThis.__velmoraPngEncoder to 'core' or 'canvas' to compare the
@@ -57,6 +68,7 @@ const chosenEncoder = (encoder) => globalThis.__velmoraPngEncoder ?? encoder;
  * ('canvas' or 'core') chooses the PNG encoder.
  */
 export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas' } = {}) {
+  const coreEncoder = chosenEncoder(encoder) === 'core';
   let canvas = null;
   let ctx = null;
   // What the context holds, so that repeated values are not parsed again.
@@ -81,7 +93,7 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
       try {
         canvas = makeCanvas(width, height);
         // Opaque: the image is filled white first, and an opaque canvas encodes RGB, not RGBA.
-        ctx = canvas ? canvas.getContext('2d', { alpha: false }) : null;
+        ctx = canvas ? canvas.getContext('2d', { alpha: false, willReadFrequently: coreEncoder }) : null;
       } catch {
         ctx = null;
       }
@@ -140,8 +152,7 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
       return ctx.measureText(text).width;
     },
     encodePng() {
-      const core = chosenEncoder(encoder) === 'core';
-      return spanAsync('PNG: encode', () => (core ? encodeWithCore(canvas, ctx) : encodeWithCanvas(canvas)));
+      return spanAsync('PNG: encode', () => (coreEncoder ? encodeWithCore(canvas, ctx) : encodeWithCanvas(canvas)));
     },
   };
 }

@@ -7,6 +7,28 @@ function record(name, started) {
   (globalThis.__velmoraSpans ??= []).push([name, performance.now() - started]);
 }
 
+/**
+ * A clock for a step repeated inside a loop (reading and encoding the PNG's bands): add(fn)
+ * runs fn and, when profiling, adds its time; done() records the sum as one span `name`.
+ */
+export function spanSum(name) {
+  if (!on()) return { add: (fn) => fn(), done() {} };
+  let total = 0;
+  return {
+    add(fn) {
+      const started = performance.now();
+      try {
+        return fn();
+      } finally {
+        total += performance.now() - started;
+      }
+    },
+    done() {
+      (globalThis.__velmoraSpans ??= []).push([name, total]);
+    },
+  };
+}
+
 /** Runs `fn`, timing it as `name` when profiling. */
 export function span(name, fn) {
   if (!on()) return fn();

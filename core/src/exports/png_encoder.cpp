@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -102,41 +103,35 @@ bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
 // |v| of the byte read as signed: the distance of a filtered byte from zero.
 inline std::uint32_t cost(std::uint8_t v) { return static_cast<std::uint32_t>(std::abs(static_cast<std::int8_t>(v))); }
 
-// Writes the filter byte and the filtered row. Of "none", "sub" and "up" the one with the
-// smallest sum of absolute values wins; a row equal to the one above is all zeros as "up".
-void filterRow(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp, std::uint8_t* out) {
-  if (prev && sameBytes(cur, prev, n)) {
-    out[0] = 2;
-    std::memset(out + 1, 0, n);
-    return;
-  }
-  // Branch-free loops with 32-bit sums (a row of 2^24 pixels × 4 × 128 would not fit,
-  // so long rows sum in 64 bits), which the compiler turns into vector code.
-  std::uint64_t none = 0, sub = 0, up = 0;
-  const std::size_t b = std::min(n, static_cast<std::size_t>(bpp));
-  for (std::size_t i = 0; i < b; ++i) sub += cost(cur[i]);
-  for (std::size_t at = 0; at < n; at += 1u << 16) {
-    const std::size_t end = std::min(n, at + (1u << 16));
-    std::uint32_t none32 = 0, sub32 = 0, up32 = 0;
-    for (std::size_t i = at; i < end; ++i) none32 += cost(cur[i]);
-    for (std::size_t i = std::max(at, b); i < end; ++i) sub32 += cost(static_cast<std::uint8_t>(cur[i] - cur[i - b]));
-    if (prev)
-      for (std::size_t i = at; i < end; ++i) up32 += cost(static_cast<std::uint8_t>(cur[i] - prev[i]));
+// What a row's samples [from, to) add to its "none" and "sub" costs, the sums of |v|
+// over the row filtered each way. Branch-free loops with 32-bit sums (a row of 2^24
+// pixels × 4 × 128 would not fit, so long rows sum in 64 bits), which the compiler turns
+// into vector code.
+void addCosts(const std::uint8_t* row, std::size_t from, std::size_t to, int bpp, std::uint64_t& none,
+              std::uint64_t& sub) {
+  const std::size_t b = static_cast<std::size_t>(bpp);
+  for (std::size_t i = from; i < std::min(to, b); ++i) sub += cost(row[i]);
+  for (std::size_t at = from; at < to; at += 1u << 16) {
+    const std::size_t end = std::min(to, at + (1u << 16));
+    std::uint32_t none32 = 0, sub32 = 0;
+    for (std::size_t i = at; i < end; ++i) none32 += cost(row[i]);
+    for (std::size_t i = std::max(at, b); i < end; ++i) sub32 += cost(static_cast<std::uint8_t>(row[i] - row[i - b]));
     none += none32;
     sub += sub32;
-    up += up32;
   }
+}
+
+// The row's samples filtered as "sub" or "none" behind the filter byte.
+void writeSubOrNone(const std::uint8_t* row, std::size_t n, int bpp, bool sub, std::uint8_t* out) {
   std::uint8_t* o = out + 1;
-  if (prev && up < sub && up < none) {
-    out[0] = 2;
-    for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-  } else if (sub < none) {
+  if (sub) {
+    const std::size_t b = std::min(n, static_cast<std::size_t>(bpp));
     out[0] = 1;
-    std::memcpy(o, cur, std::min(n, b));
-    for (std::size_t i = b; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - cur[i - b]);
+    std::memcpy(o, row, b);
+    for (std::size_t i = b; i < n; ++i) o[i] = static_cast<std::uint8_t>(row[i] - row[i - b]);
   } else {
     out[0] = 0;
-    std::memcpy(o, cur, n);
+    std::memcpy(o, row, n);
   }
 }
 
@@ -174,10 +169,21 @@ struct PngRowWriter::State {
   int rowsAdded = 0;
   int pendingEqualRows = 0;
   std::vector<std::uint8_t> lastSource;  // the previous batch's last row, as given
-  std::vector<std::uint8_t> rows;        // the current and the previous row as samples
-  std::uint8_t* cur = nullptr;
-  std::uint8_t* prev = nullptr;
+  // The last row added, as samples, and its costs filtered as "none" and as "sub".
+  std::vector<std::uint8_t> row;
+  std::uint64_t rowNone = 0;
+  std::uint64_t rowSub = 0;
   std::vector<std::uint8_t> filtered;  // filter byte + samples
+  // A row differs from the one above only in places (a label, an edge): the samples of
+  // the spans that differ are converted, their costs changed by the difference, and an
+  // "up" row written as zeros and those spans. filtered is such a row while filteredUp,
+  // non-zero only within upSpans.
+  // The changed ranges [from, to) of the current row: pixels as found, samples once costed.
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::vector<std::pair<std::size_t, std::size_t>> upSpans;  // samples
+  bool filteredUp = false;
+  std::vector<std::uint8_t> fresh;  // a span's new samples
+  std::vector<std::uint8_t> upRow;  // "up" of the row's samples, valid within spans
   std::vector<std::uint8_t> equalRow;  // "up" and zeros
   std::vector<std::uint8_t> pieces[std::size(kRunPieces)];
   z_stream stream{};
@@ -250,15 +256,122 @@ struct PngRowWriter::State {
     }
   }
 
-  void addRow(const std::uint8_t* source) {
-    flushEqualRows();
-    convertRow(source, cur, width, format, channels);
-    filterRow(cur, rowsAdded ? prev : nullptr, samples, channels, filtered.data());
-    adler = libdeflate_adler32(adler, filtered.data(), filtered.size());
+  // The Adler-32 after `count` zero bytes: the first sum stays, the second adds it once per byte.
+  void adlerOfZeros(std::size_t count) {
+    const std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+    adler = static_cast<std::uint32_t>(((s2 + (count % kAdlerBase) * s1) % kAdlerBase) << 16 | s1);
+  }
+
+  void compress() {
+    if (filteredUp) {
+      // Zeros outside the spans: only the spans are read.
+      adler = libdeflate_adler32(adler, filtered.data(), 1);
+      std::size_t done = 0;
+      for (const auto& [from, to] : upSpans) {
+        adlerOfZeros(from - done);
+        adler = libdeflate_adler32(adler, filtered.data() + 1 + from, to - from);
+        done = to;
+      }
+      adlerOfZeros(samples - done);
+    } else {
+      adler = libdeflate_adler32(adler, filtered.data(), filtered.size());
+    }
     deflateInto(stream, zlib, filtered.data(), filtered.size(), Z_NO_FLUSH);
-    std::swap(cur, prev);
+  }
+
+  // The first row: no row above, so "sub" or "none".
+  void addFirstRow(const std::uint8_t* source) {
+    convertRow(source, row.data(), width, format, channels);
+    rowNone = rowSub = 0;
+    addCosts(row.data(), 0, samples, channels, rowNone, rowSub);
+    writeSubOrNone(row.data(), samples, channels, rowSub < rowNone, filtered.data());
+    filteredUp = false;
+    compress();
+  }
+
+  // A row whose source differs from `above` in the pixel ranges of `spans` (as pixels):
+  // the filter of the smallest cost among "none", "sub" and "up", the costs being those of
+  // the row above changed by the spans ("up" is zero outside them).
+  void addChangedRow(const std::uint8_t* source) {
+    const std::size_t n = samples;
+    const std::size_t b = static_cast<std::size_t>(channels);
+    std::uint64_t up = 0;
+    for (auto& [from, to] : spans) {
+      const std::size_t pixels = to - from;
+      convertRow(source + 4 * from, fresh.data(), static_cast<int>(pixels), format, channels);
+      from *= b;
+      to *= b;
+      // "sub" of a sample depends on the one bpp before it, so it changes up to bpp past the span.
+      const std::size_t subTo = std::min(n, to + b);
+      std::uint64_t oldNone = 0, oldSub = 0, newNone = 0, newSub = 0;
+      addCosts(row.data(), from, to, channels, oldNone, oldSub);
+      for (std::size_t i = to; i < subTo; ++i) oldSub += cost(static_cast<std::uint8_t>(row[i] - row[i - b]));
+      std::uint32_t up32 = 0;
+      for (std::size_t i = from; i < to; ++i) {
+        const std::uint8_t d = static_cast<std::uint8_t>(fresh[i - from] - row[i]);
+        upRow[i] = d;
+        up32 += cost(d);
+      }
+      up += up32;
+      std::memcpy(row.data() + from, fresh.data(), to - from);
+      addCosts(row.data(), from, to, channels, newNone, newSub);
+      for (std::size_t i = to; i < subTo; ++i) newSub += cost(static_cast<std::uint8_t>(row[i] - row[i - b]));
+      rowNone = rowNone - oldNone + newNone;
+      rowSub = rowSub - oldSub + newSub;
+    }
+    // Samples equal to the row above (the source differed in alpha alone) are "up" too.
+    if (up == 0 || (up < rowSub && up < rowNone)) {
+      std::uint8_t* o = filtered.data() + 1;
+      if (filteredUp) {
+        for (const auto& [from, to] : upSpans) std::memset(o + from, 0, to - from);
+      } else {
+        std::memset(o, 0, n);
+      }
+      filtered[0] = 2;
+      for (const auto& [from, to] : spans) std::memcpy(o + from, upRow.data() + from, to - from);
+      upSpans.swap(spans);
+      filteredUp = true;
+    } else {
+      writeSubOrNone(row.data(), n, channels, rowSub < rowNone, filtered.data());
+      filteredUp = false;
+    }
+    compress();
   }
 };
+
+namespace {
+
+// Blocks of pixels compared between a row and the one above: a changed block is converted
+// and costed again. Spans of changed blocks lie at least a block apart, more than the
+// distance "sub" looks back.
+constexpr int kBlockPixels = 16;
+
+// The pixel ranges where `row` differs from `above`, block by block, into `spans`.
+void changedSpans(const std::uint8_t* row, const std::uint8_t* above, int width,
+                  std::vector<std::pair<std::size_t, std::size_t>>& spans) {
+  spans.clear();
+  const std::size_t w = static_cast<std::size_t>(width);
+  for (std::size_t x = 0; x < w; x += kBlockPixels) {
+    const std::size_t end = std::min(w, x + kBlockPixels);
+    if (end - x == kBlockPixels) {
+      // A whole block: its eight words compared without a branch between them.
+      std::uint64_t differ = 0;
+      for (int k = 0; k < kBlockPixels * 4; k += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, row + 4 * x + k, 8);
+        std::memcpy(&b, above + 4 * x + k, 8);
+        differ |= a ^ b;
+      }
+      if (differ == 0) continue;
+    } else if (sameBytes(row + 4 * x, above + 4 * x, 4 * (end - x))) {
+      continue;
+    }
+    if (!spans.empty() && spans.back().second == x) spans.back().second = end;
+    else spans.emplace_back(x, end);
+  }
+}
+
+}  // namespace
 
 PngRowWriter::PngRowWriter(int width, int height, PixelFormat format, bool alpha) : state_(std::make_unique<State>()) {
   if (width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24))
@@ -269,9 +382,9 @@ PngRowWriter::PngRowWriter(int width, int height, PixelFormat format, bool alpha
   s.format = format;
   s.channels = alpha ? 4 : 3;
   s.samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(s.channels);
-  s.rows.resize(2 * s.samples);
-  s.cur = s.rows.data();
-  s.prev = s.rows.data() + s.samples;
+  s.row.resize(s.samples);
+  s.fresh.resize(s.samples);
+  s.upRow.resize(s.samples);
   s.filtered.resize(s.samples + 1);
   s.equalRow.assign(s.samples + 1, 0);
   s.equalRow[0] = 2;
@@ -292,10 +405,16 @@ void PngRowWriter::addRows(const std::uint8_t* pixels, std::size_t stride, int c
     const std::uint8_t* row = pixels + static_cast<std::size_t>(i) * stride;
     const std::uint8_t* above = i ? row - stride : s.rowsAdded ? s.lastSource.data() : nullptr;
     // Equal source rows are equal sample rows; the converse is left to the filter.
-    if (above && sameBytes(row, above, rowBytes)) {
-      ++s.pendingEqualRows;
+    if (!above) {
+      s.addFirstRow(row);
     } else {
-      s.addRow(row);
+      changedSpans(row, above, s.width, s.spans);
+      if (s.spans.empty()) {
+        ++s.pendingEqualRows;
+      } else {
+        s.flushEqualRows();
+        s.addChangedRow(row);
+      }
     }
     ++s.rowsAdded;
   }
