@@ -121,6 +121,16 @@ def choose(app, name):
       return t0;""" % (json.dumps(name), json.dumps(name + ".xlsx")))
 
 
+def show_list(app, name, racks):
+    """Chooses a held list and returns the milliseconds until its fitted preview of `racks` racks is painted."""
+    app.eval("main", """
+      window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '%d 个机柜'
+        && document.getElementById('previewContent')?.style.transform);
+      return 1;""" % racks)
+    t0 = choose(app, name)
+    return app.eval("main", "return (await window.__shown) - %r;" % t0, timeout=120)
+
+
 def wait_window(app, prefix, timeout=60):
     created = app._wait(lambda m: m.get("event") == "window" and m.get("label", "").startswith(prefix), timeout)
     app.created_at = time.time() * 1000  # when the host's message that it made the window was taken
@@ -130,12 +140,7 @@ def wait_window(app, prefix, timeout=60):
 
 def png_rows(app, env, out):
     """The 25-rack PNG: its list chosen and shown, then the export."""
-    app.eval("main", """
-      window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '25 个机柜'
-        && document.getElementById('previewContent')?.style.transform);
-      return 1;""")
-    choose(app, "png")
-    app.eval("main", "await window.__shown; return 1;")
+    show_list(app, "png", 25)
     out["png"] = dialog_time(app, env, '.export-button[data-format="png"]')
 
 
@@ -171,12 +176,7 @@ def one_run(program, work, lists, exports=True, png_only=False):
           for (const row of XLSX.utils.sheet_to_json(workbook.Sheets[workbook.SheetNames[0]], { header: 1 })) cells += row.length;
           return performance.now() - t0;""")
 
-        app.eval("main", """
-          window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '8 个机柜'
-            && document.getElementById('previewContent')?.style.transform);
-          return 1;""")
-        choose(app, "template")
-        app.eval("main", "await window.__shown; return 1;")
+        show_list(app, "template", 8)
         if png_only == "png":
             png_rows(app, env, out)
             return out
@@ -185,13 +185,8 @@ def one_run(program, work, lists, exports=True, png_only=False):
         if png_only:
             return out
 
-        app.eval("main", """
-          window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '250 个机柜'
-            && document.getElementById('previewContent')?.style.transform);
-          return 1;""")
         time.sleep(PAUSE)
-        t0 = choose(app, "big")
-        out["preview"] = app.eval("main", "return (await window.__shown) - %r;" % t0, timeout=120)
+        out["preview"] = show_list(app, "big", 250)
 
         time.sleep(PAUSE)
         t0 = app.eval("main", "const t = window.__now(); document.getElementById('editFile').click(); return t;")

@@ -3,8 +3,12 @@
 // window.__velmoraSpans as [name, milliseconds]. Costs one property read when off.
 const on = () => globalThis.__velmoraProfile === true;
 
+function recordSpan(name, milliseconds) {
+  (globalThis.__velmoraSpans ??= []).push([name, milliseconds]);
+}
+
 function record(name, started) {
-  (globalThis.__velmoraSpans ??= []).push([name, performance.now() - started]);
+  recordSpan(name, performance.now() - started);
 }
 
 /**
@@ -24,7 +28,7 @@ export function spanSum(name) {
       }
     },
     done() {
-      (globalThis.__velmoraSpans ??= []).push([name, total]);
+      recordSpan(name, total);
     },
   };
 }

@@ -71,8 +71,10 @@ function openChannel(name, { token = null, peer = null } = {}) {
           let payload;
           try {
             payload = await unpackPayload(received);
-          } catch {
-            return; // not a payload this program packed
+          } catch (error) {
+            // Not a payload this program packed: nothing reaches the handler, but it is said.
+            console.error(`A message for "${event}" could not be restored:`, error);
+            return;
           }
           if (closed) return;
           if (token !== null && !(payload && typeof payload === 'object' && payload.token === token)) return;
