@@ -158,6 +158,8 @@ def one_run(program, work, lists, exports=True, png_only=False):
         "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
         "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "GTK_USE_PORTAL": "0",
     })
+    if PROFILE:
+        env["VELMORA_TEST_PROFILE"] = "1"
     out = {}
     app = App(program, env, work)
     try:
@@ -220,10 +222,11 @@ def one_run(program, work, lists, exports=True, png_only=False):
             steps = app.eval(preview, """
               const o = performance.timeOrigin, nav = performance.getEntriesByType('navigation')[0];
               const m = Object.fromEntries(performance.getEntriesByType('mark').map((e) => [e.name, o + e.startTime]));
-              return { created: o, loaded: o + nav.domContentLoadedEventEnd, m };""")
+              return { created: o, loaded: o + nav.domContentLoadedEventEnd, m, spans: window.__velmoraSpans ?? [] };""")
             marks = ", ".join("%s %.0f ms" % (name, at - t0) for name, at in sorted(steps["m"].items(), key=lambda m: m[1]))
             print("    enlarged, after the click: window made by the host by %.0f ms, its page started %.0f ms, loaded %.0f ms, %s, scaled %.0f ms" % (
                 app.created_at - t0, steps["created"] - t0, steps["loaded"] - t0, marks, shown - t0), flush=True)
+            print("    enlarged, its page's spans: %s" % ", ".join("%s %.0f ms" % (n, t) for n, t in steps["spans"]), flush=True)
         if not exports:
             return out
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "velmora/product.hpp"
 
@@ -50,6 +51,8 @@ GtkShell::~GtkShell() {
     g_signal_handlers_disconnect_by_data(w->view, w.get());
     g_signal_handlers_disconnect_by_data(w->contentManager, w.get());
   }
+  if (spareViewTimer_) g_source_remove(spareViewTimer_);
+  g_clear_object(&spareView_);
   g_clear_object(&settings_);
   if (networkFilter_) webkit_user_content_filter_unref(networkFilter_);
   g_clear_object(&lastPrintSettings_);
@@ -261,7 +264,34 @@ void GtkShell::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
   if (event == WEBKIT_LOAD_FINISHED) {
     w->shell->host_.pageLoaded(w->label, uriOf(view));
     if (w->shell->observer_) w->shell->observer_->loadFinished(w->label, uriOf(view));
+    w->shell->prepareSpareViewSoon();
   }
+}
+
+WebKitWebView* GtkShell::newView(WebKitUserContentManager* manager) {
+  if (networkFilter_) webkit_user_content_manager_add_filter(manager, networkFilter_);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
+                                            "user-content-manager", manager, "settings", settings_, nullptr));
+  g_object_unref(manager);  // the view holds it
+  g_object_ref_sink(view);
+  return view;
+}
+
+void GtkShell::prepareSpareViewSoon() {
+  if (spareView_) return;
+  if (spareViewTimer_) g_source_remove(spareViewTimer_);
+  spareViewTimer_ = g_timeout_add(1500, &GtkShell::onSpareViewDue, this);
+}
+
+gboolean GtkShell::onSpareViewDue(gpointer data) {
+  auto* self = static_cast<GtkShell*>(data);
+  self->spareViewTimer_ = 0;
+  if (self->spareView_ || self->windows_.empty()) return G_SOURCE_REMOVE;
+  self->spareView_ = self->newView(webkit_user_content_manager_new());
+  // Same origin as the pages, so the page loaded later stays in this view's process.
+  webkit_web_view_load_html(self->spareView_, "<!doctype html><title></title>",
+                            (std::string(host::kPageOrigin) + "/").c_str());
+  return G_SOURCE_REMOVE;
 }
 
 void GtkShell::onDestroy(GtkWidget*, gpointer data) {
@@ -274,6 +304,7 @@ void GtkShell::onDestroy(GtkWidget*, gpointer data) {
   self->host_.windowClosed(label);
   self->windows_.erase(label);
   if (self->observer_) self->observer_->windowClosed(label);
+  self->prepareSpareViewSoon();
 }
 
 std::optional<std::string> GtkShell::createWindow(const host::WindowOptions& options) {
@@ -282,11 +313,16 @@ std::optional<std::string> GtkShell::createWindow(const host::WindowOptions& opt
   w->shell = this;
   w->label = options.label;
 
-  w->contentManager = webkit_user_content_manager_new();
+  // The spare view when it has loaded its empty document (replaced by the page below);
+  // one still loading is let go, so nothing of that load reaches this window's handlers.
+  if (spareView_ && webkit_web_view_is_loading(spareView_)) g_clear_object(&spareView_);
+  w->view = spareView_ ? std::exchange(spareView_, nullptr) : newView(webkit_user_content_manager_new());
+  w->contentManager = webkit_web_view_get_user_content_manager(w->view);
   const std::string signal = std::string("script-message-received::") + host::Bridge::kChannelName;
   g_signal_connect(w->contentManager, signal.c_str(), G_CALLBACK(&GtkShell::onScriptMessage), w.get());
   if (!webkit_user_content_manager_register_script_message_handler(w->contentManager, host::Bridge::kChannelName)) {
-    g_object_unref(w->contentManager);
+    g_signal_handlers_disconnect_by_data(w->contentManager, w.get());
+    g_object_unref(w->view);
     return std::string("the page channel could not be registered");
   }
   std::string bootstrap = host::PageHost::bootstrapScript(options.label);
@@ -296,12 +332,7 @@ std::optional<std::string> GtkShell::createWindow(const host::WindowOptions& opt
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(w->contentManager, script);
   webkit_user_script_unref(script);
-  if (networkFilter_) webkit_user_content_manager_add_filter(w->contentManager, networkFilter_);
 
-  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
-                                         "user-content-manager", w->contentManager, "settings", settings_,
-                                         nullptr));
-  g_object_unref(w->contentManager);  // the view holds it
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(&GtkShell::onDecidePolicy), w.get());
   g_signal_connect(w->view, "load-changed", G_CALLBACK(&GtkShell::onLoadChanged), w.get());
   installDropCapture(*w);
@@ -324,6 +355,7 @@ std::optional<std::string> GtkShell::createWindow(const host::WindowOptions& opt
   if (options.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
   g_object_set_data(G_OBJECT(w->window), "velmora-view", w->view);
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+  g_object_unref(w->view);  // the window holds it
   g_signal_connect(w->window, "destroy", G_CALLBACK(&GtkShell::onDestroy), w.get());
 
   webkit_web_view_load_uri(w->view, options.url.c_str());

@@ -74,6 +74,8 @@ class GtkShell : public host::ShellBackend {
   }
 
   WebKitWebView* view(const std::string& label) const;
+  // Whether the next window will be made from a spare view whose process has started.
+  bool hasSpareView() const { return spareView_ && !webkit_web_view_is_loading(spareView_); }
   GtkWindow* window(const std::string& label) const;
   host::PageHost& pageHost() { return host_; }
   WebKitSettings* settings() const { return settings_; }
@@ -110,6 +112,14 @@ class GtkShell : public host::ShellBackend {
   static void onDestroy(GtkWidget*, gpointer window);
   static void onViewAllocated(GtkWidget*, GdkRectangle* allocation, gpointer window);
   void installDropCapture(Window& w);
+  // A web view made and left unparented ahead of the next window, so that window does not
+  // wait for a new web process to start (a third of a second or more). It has loaded only
+  // an empty document of the pages' origin, and has no page channel and no script until
+  // createWindow takes it: nothing in it can reach the host. One at a time, made a moment
+  // after a page has loaded or a window has closed, when the program is likely idle.
+  WebKitWebView* newView(WebKitUserContentManager* manager);
+  void prepareSpareViewSoon();
+  static gboolean onSpareViewDue(gpointer self);
   static gboolean onDragDrop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer window);
   static void onDragDataReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint time,
                                  gpointer window);
@@ -125,6 +135,8 @@ class GtkShell : public host::ShellBackend {
   WebKitSettings* settings_ = nullptr;
   WebKitUserContentFilter* networkFilter_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>> windows_;
+  WebKitWebView* spareView_ = nullptr;  // owned (sunk) until a window takes it
+  guint spareViewTimer_ = 0;
 };
 
 }  // namespace velmora::gtk

@@ -11,11 +11,13 @@
 //       skip the dialog and write a PDF there, on the GTK paper named, "iso_a4" by default)
 //   {"id":7,"cmd":"collect","label":"main"}  (a full garbage collection of the page's
 //       JavaScript heap, by the test build's web process extension)
+//   {"id":8,"cmd":"spare"}  (whether the next window will be made from a spare view)
 //   {"id":4,"cmd":"quit"}
 // Answers and notices, one per line on standard output, prefixed with "@@ ":
 //   {"id":1,"ok":true,"value":<JSON>} / {"id":1,"ok":false,"error":"..."}
 //   {"event":"window","label":"main"} {"event":"load","label":"main","uri":"..."}
 //   {"event":"closed","label":"..."} {"event":"started","monotonic":<µs>}
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -44,7 +46,10 @@ class Observer : public velmora::gtk::ShellObserver {
   // core module loads and instantiates, and keeps the instances' memories in
   // window.__wasmMemories, for the memory test to read their size.
   std::string pageScript() const override {
-    return R"JS(
+    // VELMORA_TEST_PROFILE=1: every page records its own spans from its start
+    // (frontend/src/profile.js), the windows a benchmark cannot reach before they run.
+    const char* profile = std::getenv("VELMORA_TEST_PROFILE");
+    return std::string(profile && std::string(profile) == "1" ? "window.__velmoraProfile = true;\n" : "") + R"JS(
 (() => {
   const log = (window.__wasmLog = []);
   for (const name of ['instantiate', 'instantiateStreaming', 'compile', 'compileStreaming']) {
@@ -146,6 +151,8 @@ void handle(const json& command) {
                                          collectDone, new Pending{id});
   } else if (cmd == "windows") {
     say({{"id", id}, {"ok", true}, {"value", shell->windowLabels()}});
+  } else if (cmd == "spare") {
+    say({{"id", id}, {"ok", true}, {"value", shell->hasSpareView()}});
   } else if (cmd == "drop") {
     shell->deliverDroppedFiles(command.value("label", ""), command.value("paths", std::vector<std::string>{}),
                                command.value("x", 0.0), command.value("y", 0.0));

@@ -62,6 +62,7 @@ function renderPreview(platform) {
  */
 export function scalePreview() {
   span('preview: fitting', scaleNow);
+  mark('preview: fitted');
 }
 
 function scaleNow() {

@@ -350,6 +350,15 @@ def main():
         check(deep["deep"] == {"ok": False, "error": "invalid bridge message: nested deeper than 64 levels"}
               and deep["after"]["ok"] is True, "a deeply nested message is refused and the program answers on: %s" % deep)
 
+        # A moment after a page has loaded, the shell holds a spare view for the next window
+        # (its web process started); it is no window of its own.
+        for _ in range(100):
+            if app.command("spare"):
+                break
+            time.sleep(0.1)
+        check(app.command("spare") is True and app.command("windows") == ["main"],
+              "a spare view is made for the next window, and is no window: %s" % app.command("windows"))
+
         # Navigation away from the embedded pages is refused.
         app.eval("main", "location.href = 'https://example.invalid/'; window.open('https://example.invalid/'); return 1;")
         time.sleep(1.0)
@@ -375,6 +384,19 @@ def main():
           return window.stub.state.received;""")
         check(received == [{"html": '<h2 id="delivered">机柜 1 – 已送达</h2>', "language": "zh-CN"}],
               "the event reaches the second window: %s" % received)
+        # It was made from the spare view: as cut off from the network as the main window.
+        server, hits = local_server()
+        try:
+            net = app.eval("rack-preview-e2e", """
+              const base = %s;
+              return { fetch: await fetch(base + '/fetch').then((r) => 'status ' + r.status, () => 'refused'),
+                       embedded: await fetch('/index.html').then((r) => r.status) };""" % json.dumps(
+                "http://127.0.0.1:%d" % server.server_address[1]))
+            time.sleep(0.3)
+            check(hits == [] and net == {"fetch": "refused", "embedded": 200},
+                  "a window made from the spare view reaches no network address (server saw %s; page saw %s)" % (hits, net))
+        finally:
+            server.shutdown()
         app.eval("rack-preview-e2e", WAIT_STUB + "await window.stub.shell.setWindowTitle('机柜图放大预览'); return 1;")
         check(app.command("geometry", label="rack-preview-e2e")["title"] == "机柜图放大预览", "a page sets its window title")
 
