@@ -188,7 +188,12 @@ def one_run(program, work, lists, exports=True, png_only=False):
             return out
 
         time.sleep(PAUSE)
+        if PROFILE:
+            app.eval("main", "window.__velmoraSpans = []; return 1;")
         out["preview"] = show_list(app, "big", 250)
+        if PROFILE:
+            spans = app.eval("main", "return window.__velmoraSpans ?? [];")
+            print("    preview, the main page's spans: %s" % ", ".join("%s %.0f ms" % (n, t) for n, t in spans), flush=True)
 
         time.sleep(PAUSE)
         t0 = app.eval("main", "const t = window.__now(); document.getElementById('editFile').click(); return t;")

@@ -4,6 +4,7 @@
 // are called synchronously, and the heavy ones (reading workbooks, generating files)
 // through the facade's asynchronous functions.
 import * as facade from './core/velmora.js';
+import { whenIdle } from './idle.js';
 import { span, spanAsync } from './profile.js';
 
 export { InputError } from './core/velmora.js';
@@ -22,9 +23,7 @@ export async function startCore() {
 
 /** Lets the core compile its heavy paths while the window waits for the user (main window). */
 export function warmUpWhenIdle() {
-  const run = () => facade.warmUp().catch(() => {});
-  if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: 3000 });
-  else setTimeout(run, 200);
+  whenIdle(() => facade.warmUp().catch(() => {}), { timeout: 3000 });
 }
 
 /** The program's one version number. */

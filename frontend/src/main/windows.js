@@ -8,6 +8,7 @@
 // "rack-preview-…" or "rack-editor-…", and one for the language broadcast).
 import { buildPreviewMarkup, newDeviceTable, readDeviceTable, translate, writeDeviceTable } from '../core-api.js';
 import { editorPrefix, events, languagePrefix, previewPrefix, windowAddress } from '../window-link.js';
+import { whenIdle } from '../idle.js';
 import { errorText, isInputError, issuesOf, makeUuid, spreadsheetType } from '../page-common.js';
 
 /** Preferred sizes and margins of the secondary windows, in logical pixels. */
@@ -113,10 +114,7 @@ export function createWindowLinks({ platform, state, render }) {
       if (state.buffer === bytes) tableOf(bytes, state.settings.language);
     };
     // Not in the frames that show the new diagram: a moment later, when nothing else runs.
-    setTimeout(() => {
-      if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: 2000 });
-      else run();
-    }, tableReadDelayMs);
+    whenIdle(run, { delay: tableReadDelayMs });
   }
 
   function reportOpenFailure(key, error) {
