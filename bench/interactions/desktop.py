@@ -127,7 +127,7 @@ def show_list(app, name, racks):
       window.__shown = window.__after(() => document.getElementById('previewCount').textContent === '%d 个机柜'
         && document.getElementById('previewContent')?.style.transform);
       return 1;""" % racks)
-    t0 = choose(app, name)
+    t0 = app.chosen_at = choose(app, name)
     return app.eval("main", "return (await window.__shown) - %r;" % t0, timeout=120)
 
 
@@ -192,8 +192,15 @@ def one_run(program, work, lists, exports=True, png_only=False):
             app.eval("main", "window.__velmoraSpans = []; return 1;")
         out["preview"] = show_list(app, "big", 250)
         if PROFILE:
-            spans = app.eval("main", "return window.__velmoraSpans ?? [];")
-            print("    preview, the main page's spans: %s" % ", ".join("%s %.0f ms" % (n, t) for n, t in spans), flush=True)
+            steps = app.eval("main", """
+              const o = performance.timeOrigin;
+              return { spans: window.__velmoraSpans ?? [],
+                       marks: performance.getEntriesByType('mark').map((e) => [e.name, o + e.startTime]) };""")
+            chosen = app.chosen_at
+            print("    preview, after the file was chosen: %s, shown %.0f ms" % (", ".join(
+                "%s %.0f ms" % (n, at - chosen) for n, at in sorted(steps["marks"], key=lambda m: m[1]) if at >= chosen),
+                out["preview"]), flush=True)
+            print("    preview, the main page's spans: %s" % ", ".join("%s %.0f ms" % (n, t) for n, t in steps["spans"]), flush=True)
 
         time.sleep(PAUSE)
         t0 = app.eval("main", "const t = window.__now(); document.getElementById('editFile').click(); return t;")

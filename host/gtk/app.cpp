@@ -1,7 +1,10 @@
 #include "app.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "icon.hpp"
 #include "velmora/host/window_fit.hpp"
@@ -14,6 +17,32 @@ namespace {
 int startupFailure(const std::string& diagnostic) {
   std::fprintf(stderr, "无法启动%s: %s\n", std::string(product::name).c_str(), diagnostic.c_str());
   return 101;
+}
+
+// Whether this user can open a DRM render node, the device through which a graphics
+// processor draws.
+bool renderNodeUsable() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 && ::access(entry.path().c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
+
+// WebKitGTK paints its layers with the graphics processor wherever OpenGL works; without
+// one, that OpenGL is Mesa's software renderer, and the painting runs on each page's main
+// thread, where a 250-rack diagram took over a second to paint after every fit. Its own
+// processor painting runs on worker threads and took a fifth of that. So where no graphics
+// processor can be reached (no render node this user may open, or Mesa told to draw in
+// software), the pages are painted on the processor. A choice already in the environment
+// stands. Before any web process starts: they read it once, at their start.
+void choosePainting() {
+  if (g_getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING")) return;
+  const char* software = g_getenv("LIBGL_ALWAYS_SOFTWARE");
+  const bool softwareOpenGL = software && *software && std::string(software) != "0";
+  if (renderNodeUsable() && !softwareOpenGL) return;
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
 // The main window as the program configures it.
@@ -151,6 +180,7 @@ int runDesktop(ShellObserver* observer, std::function<void(GtkShell&)> started, 
   const host::EmbeddedFile* index = pages.find("/index.html");
   if (!index || !host::decompress(*index)) return startupFailure("the embedded front end has no readable index.html");
 
+  choosePainting();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return startupFailure(std::string("cannot open display: ") + (display ? display : "(DISPLAY not set)"));

@@ -3,7 +3,7 @@
 // is the one writer of the DOM. Exports and templates come from exports.js, printing from
 // print.js, the secondary windows from windows.js; each is handed what it needs here.
 import * as core from '../core-api.js';
-import { span } from '../profile.js';
+import { mark, span } from '../profile.js';
 import { createMainView } from './views.js';
 import { createOutputs } from './exports.js';
 import { createWindowLinks } from './windows.js';
@@ -106,6 +106,7 @@ export async function startMainWindow(root, platform) {
   /** Scales the diagram down to fit its viewport, centred; never enlarges it. */
   function fitPreview() {
     span('main: fitting', fitNow);
+    mark('main: fitted');
   }
 
   // The content's own transform does not change its layout size, so it is measured as it
@@ -183,9 +184,11 @@ export async function startMainWindow(root, platform) {
     try {
       const bytes = new Uint8Array(await chosen.arrayBuffer());
       if (serial !== importSerial) return;
+      mark('main: file bytes');
       state.buffer = bytes;
       const data = await core.readDeviceList(bytes, state.settings);
       if (serial !== importSerial) return;
+      mark('main: list read');
       state.data = data;
       state.status = t('导入成功，可以生成机柜图');
     } catch (error) {

@@ -16,7 +16,7 @@ import {
   version,
   webHost,
 } from '../core-api.js';
-import { span } from '../profile.js';
+import { mark, span } from '../profile.js';
 
 export const productName = 'Velmora';
 const brandTag = 'ORVANTE';
@@ -376,6 +376,7 @@ export function createMainView(root, platform, hooks) {
         span('main: preview insertion', () => {
           byId('previewBody').innerHTML = body;
         });
+        mark('main: diagram inserted');
         hooks.previewInserted();
       },
     },

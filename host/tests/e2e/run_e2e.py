@@ -102,9 +102,8 @@ class App:
     def eval(self, label, script, timeout=60):
         return self.command("eval", label=label, script=script, timeout=timeout)
 
-    def memory_kib(self):
-        """Resident memory (RSS summed, and PSS, which shares libraries out fairly) of the
-        program and the web processes it started."""
+    def processes(self):
+        """The program and every process it started, with their resident memory: {pid: rss}."""
         pids = {self.proc.pid}
         out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,rss="], capture_output=True, text=True).stdout
         rows = [tuple(int(x) for x in line.split()) for line in out.splitlines() if line.strip()]
@@ -115,6 +114,28 @@ class App:
                 if ppid in pids and pid not in pids:
                     pids.add(pid)
                     changed = True
+        return {pid: rss for pid, _, rss in rows if pid in pids}
+
+    def web_process_environments(self):
+        """The environment of each web process the program started."""
+        found = []
+        for pid in self.processes():
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    if b"WebKitWebProcess" not in f.read():
+                        continue
+                with open("/proc/%d/environ" % pid, "rb") as f:
+                    found.append(dict(item.decode(errors="replace").partition("=")[::2]
+                                      for item in f.read().split(b"\0") if item))
+            except OSError:
+                pass
+        return found
+
+    def memory_kib(self):
+        """Resident memory (RSS summed, and PSS, which shares libraries out fairly) of the
+        program and the web processes it started."""
+        processes = self.processes()
+        pids = set(processes)
         pss = 0
         for pid in pids:
             try:
@@ -122,7 +143,7 @@ class App:
                     pss += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
             except OSError:
                 pass
-        return {"rss": sum(rss for pid, _, rss in rows if pid in pids), "pss": pss, "processes": len(pids)}
+        return {"rss": sum(processes.values()), "pss": pss, "processes": len(pids)}
 
     def stop(self):
         if self.proc.poll() is None:
@@ -283,6 +304,15 @@ def main():
                         "/e2e/assets/main-St0bJs01.js": "text/javascript", "/e2e/assets/style-St0bCs5a.css": "text/css"},
               "content types sent as HTTP headers: %s" % types)
         measurements["memory_one_window_kib"] = app.memory_kib()
+
+        # Without a graphics processor this user can reach, the pages are painted on the
+        # processor (WebKitGTK would otherwise paint through Mesa's software OpenGL).
+        nodes = [os.path.join("/dev/dri", n) for n in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else [])
+                 if n.startswith("renderD")]
+        gpu = any(os.access(n, os.R_OK | os.W_OK) for n in nodes)
+        painting = [e.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING") for e in app.web_process_environments()]
+        check(painting and all(p == (None if gpu else "1") for p in painting),
+              "web processes paint on the %s: %s" % ("graphics processor" if gpu else "processor", painting))
 
         # Commands and shell operations from the main window.
         png = os.path.join(out, "bridge.png")
