@@ -81,6 +81,10 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
   const setFill = (color) => {
     if (color !== fill) ctx.fillStyle = fill = color;
   };
+  // When profiling: the drawing's own time (the batches and the text measurements the core
+  // asks for), apart from the encoding's.
+  const drawing = spanSum('PNG: draw');
+  const measuring = spanSum('PNG: measure text');
   const setFont = (value) => {
     if (value !== font) ctx.font = font = value;
   };
@@ -90,6 +94,9 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
       return canvas;
     },
     open(width, height, scale) {
+      return drawing.add(() => this.openCanvas(width, height, scale));
+    },
+    openCanvas(width, height, scale) {
       try {
         canvas = makeCanvas(width, height);
         // Opaque: the image is filled white first, and an opaque canvas encodes RGB, not RGBA.
@@ -123,6 +130,9 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
      * string i is the UTF-8 of `texts` between ends[i - 1] and ends[i].
      */
     draw(ops, texts, ends) {
+      drawing.add(() => this.replay(ops, texts, ends));
+    },
+    replay(ops, texts, ends) {
       const strings = new Array(ends.length);
       for (let k = 0, from = 0; k < ends.length; from = ends[k++]) strings[k] = utf8.decode(texts.subarray(from, ends[k]));
       for (let i = 0; i < ops.length; ) {
@@ -148,10 +158,14 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
       }
     },
     measureText(text, cssFont) {
-      setFont(cssFont);
-      return ctx.measureText(text).width;
+      return measuring.add(() => {
+        setFont(cssFont);
+        return ctx.measureText(text).width;
+      });
     },
     encodePng() {
+      drawing.done();
+      measuring.done();
       return spanAsync('PNG: encode', () => (coreEncoder ? encodeWithCore(canvas, ctx) : encodeWithCanvas(canvas)));
     },
   };
