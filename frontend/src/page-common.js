@@ -41,6 +41,27 @@ export function makeUuid() {
  * the device labels are shown unless the scale leaves them under a pixel high. A hidden
  * view measures zero: the content and the stage are then left as they were.
  */
+/**
+ * Replaces what `container` shows by `markup`. A diagram it showed is taken out first and
+ * the engine's style resolver rebuilt before the new one goes in: WebKit keeps what it
+ * resolved for the style of elements that are gone until its resolver is rebuilt, about
+ * 20 MiB for a 250-rack diagram's 10,000 segments with their own inline styles, so a
+ * program that imports list after list grew without end. A style sheet added and taken out
+ * again rebuilds the resolver (a few milliseconds with the diagram out of the page).
+ */
+export function replaceDiagram(container, markup) {
+  if (container.querySelector('.rack-grid')) {
+    container.textContent = '';
+    const sheet = document.createElement('style');
+    sheet.textContent = '.no-element-has-this-class {}';
+    document.head.append(sheet);
+    container.getBoundingClientRect();
+    sheet.remove();
+    container.getBoundingClientRect();
+  }
+  container.innerHTML = markup;
+}
+
 export function scaleToViewport(viewport, stage, content, fit = true) {
   // The content's own transform does not change its layout size: it is measured as it
   // stands, with nothing undone first, and only values that differ are written back, so

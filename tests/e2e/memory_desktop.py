@@ -5,10 +5,8 @@ Imports a 10,000-row list again and again, then opens the enlarged preview and t
 editor and closes them again (the window manager's close request, as a user's click on
 the close button sends it), round after round. The resident memory of the program and
 its web processes (PSS, which shares libraries out fairly) after the last round stays
-within 10 % of its level after the first round. A short run by default; --full runs 20
-imports and 10 window rounds; --windows-only imports the list once and runs the window
-rounds alone (the part `make test` runs: the imports' rounds show WebKitGTK's own growth,
-see the README).
+within 10 % of its level after the first round. A short run by default (the one `make test`
+runs); --full runs 20 imports and 10 window rounds.
 
 Beside it, the parts the program controls must stay exactly level: the core module's
 memory (a list held by mistake grows it, and it never shrinks) and the main page's element
@@ -16,7 +14,7 @@ count. Before every reading the main page's JavaScript collector runs to the end
 test build's web process extension, through the hook's "collect"): without it the
 resident memory moved by 150 MiB and more between readings with the collector's pace.
 
-Usage: memory_desktop.py --program build/native/host/velmora-desktop-test --work DIR [--full | --windows-only]
+Usage: memory_desktop.py --program build/native/host/velmora-desktop-test --work DIR [--full]
 """
 import argparse
 import base64
@@ -121,9 +119,8 @@ def main():
     ap.add_argument("--program", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--full", action="store_true")
-    ap.add_argument("--windows-only", action="store_true")
     args = ap.parse_args()
-    imports, rounds = (20, 10) if args.full else (1, 4) if args.windows_only else (5, 4)
+    imports, rounds = (20, 10) if args.full else (5, 4)
 
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
@@ -164,11 +161,10 @@ def main():
               return 1;""" % (n, n), timeout=130)
             levels.append(settle(app)["pss"])
             held.append(app.eval("main", HELD))
-        if imports > 1:
-            check_held(held, "%d imports" % imports)
-            check(levels[-1] <= levels[0] * 1.1,
-                  "memory after %d imports stays within 10%% of the first: %s MiB"
-                  % (imports, [round(v / 1024) for v in levels]))
+        check_held(held, "%d imports" % imports)
+        check(levels[-1] <= levels[0] * 1.1,
+              "memory after %d imports stays within 10%% of the first: %s MiB"
+              % (imports, [round(v / 1024) for v in levels]))
 
         windows = []
         for _ in range(rounds):

@@ -2,7 +2,7 @@
 // and every text placed in markup through `esc`) and `createMainView`, the one writer of
 // the window's DOM. Nothing here binds events or changes the state.
 import { icon } from './icons.js';
-import { spreadsheetType } from '../page-common.js';
+import { replaceDiagram, spreadsheetType } from '../page-common.js';
 import {
   buildPreviewMarkup,
   canonicalType,
@@ -373,9 +373,7 @@ export function createMainView(root, platform, hooks) {
       key: (state) => [state.data, JSON.stringify(state.settings)],
       write(state) {
         const body = span('main: preview markup', () => buildPreviewBody(state));
-        span('main: preview insertion', () => {
-          byId('previewBody').innerHTML = body;
-        });
+        span('main: preview insertion', () => replaceDiagram(byId('previewBody'), body));
         mark('main: diagram inserted');
         hooks.previewInserted();
       },

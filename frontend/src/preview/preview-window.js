@@ -5,7 +5,7 @@ import * as core from '../core-api.js';
 import { mark, span } from '../profile.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsPreview } from '../secondary-link.js';
-import { errorText, scaleToViewport } from '../page-common.js';
+import { errorText, replaceDiagram, scaleToViewport } from '../page-common.js';
 
 export const view = {
   language: 'zh-CN',
@@ -47,9 +47,7 @@ function renderPreview(platform) {
     if (view.content.markup === undefined) {
       content.textContent = view.content.text;
     } else {
-      span('preview: insertion', () => {
-        content.innerHTML = view.content.markup;
-      });
+      span('preview: insertion', () => replaceDiagram(content, view.content.markup));
       mark('preview: fragment inserted');
       scheduleScale();
     }
