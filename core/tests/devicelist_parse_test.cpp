@@ -97,6 +97,9 @@ TEST(UPosition, OnlyPlainDigits) {
       {T("abc"), {}},     {N(1e21), {}},         {N(-1), {}},      {ooxml::booleanValue(true), {}},
       {T("9007199254740991"), 9007199254740991}, {T("9007199254740992"), {}},
       {T("99999999999999999999999"), {}},
+      // Numbers read as the digits of their text would.
+      {N(0), 0},          {N(-0.0), 0},          {N(1e-7), {}},    {N(1e20), {}},
+      {N(9007199254740991.0), 9007199254740991}, {N(9007199254740992.0), {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parseUPosition(c.value), c.expected) << cellText(c.value);
 }

@@ -128,9 +128,16 @@ std::string joinRows(const std::vector<std::uint32_t>& rows) {
 std::string cellText(const ooxml::CellValue& value) { return std::visit(TextOf{}, value); }
 
 std::optional<std::int64_t> parseUPosition(const ooxml::CellValue& value) {
+  constexpr std::int64_t kMaxSafe = 9007199254740991;  // 2^53 − 1
+  // A number cell (most U positions) without its text: the text of a finite number is all
+  // digits exactly when it is a whole number from 0 (−0 reads "0") to below 10^21, and
+  // every one above 2^53 − 1 is refused anyway.
+  if (const double* d = std::get_if<double>(&value)) {
+    if (*d >= 0 && *d <= static_cast<double>(kMaxSafe) && std::floor(*d) == *d) return static_cast<std::int64_t>(*d);
+    return std::nullopt;
+  }
   const std::string s = cellText(value);
   if (!text::isAsciiDigits(s)) return std::nullopt;
-  constexpr std::int64_t kMaxSafe = 9007199254740991;  // 2^53 − 1
   std::int64_t n = 0;
   for (char c : s) {
     n = n * 10 + (c - '0');
