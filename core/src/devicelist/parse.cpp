@@ -40,14 +40,15 @@ bool spaceAt(const std::string& s, std::size_t i) {
   return (b0 & 0xF8) != 0xF0;  // a four-byte character is never white space
 }
 
-// Trimmed text; most cells need no trimming, which their first and last characters tell.
-std::string trimmed(const std::string& s) {
-  if (s.empty()) return {};
+// Most cells need no trimming, which their first and last characters tell.
+bool needsTrim(const std::string& s) {
+  if (s.empty()) return false;
   std::size_t last = s.size() - 1;
   while (last > 0 && (static_cast<unsigned char>(s[last]) & 0xC0) == 0x80) --last;
-  if (!spaceAt(s, 0) && !spaceAt(s, last)) return s;
-  return text::trim(s);
+  return spaceAt(s, 0) || spaceAt(s, last);
 }
+
+std::string trimmed(const std::string& s) { return needsTrim(s) ? text::trim(s) : s; }
 
 // Whether the cell text would be empty, without building it.
 bool hasText(const CellValue& value);
@@ -127,6 +128,17 @@ std::string joinRows(const std::vector<std::uint32_t>& rows) {
 
 std::string cellText(const ooxml::CellValue& value) { return std::visit(TextOf{}, value); }
 
+namespace {
+
+// The cell text of a value the caller may take: a plain text that needs no trimming is
+// moved out (the value is left empty), anything else is copied as cellText does.
+std::string takeCellText(CellValue& value) {
+  if (auto* s = std::get_if<std::string>(&value); s && !needsTrim(*s)) return std::move(*s);
+  return cellText(value);
+}
+
+}  // namespace
+
 std::optional<std::int64_t> parseUPosition(const ooxml::CellValue& value) {
   constexpr std::int64_t kMaxSafe = 9007199254740991;  // 2^53 − 1
   // A number cell (most U positions) without its text: the text of a finite number is all
@@ -152,7 +164,11 @@ const ooxml::Worksheet* findDeviceSheet(const ooxml::Workbook& workbook) {
   return nullptr;
 }
 
-DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::string_view language) {
+namespace {
+
+// With takeTexts the device texts move out of the sheet's cells: the caller owns the
+// sheet (not const), gives it up, and no value shows at more than one position.
+DiagramData parseSheet(const ooxml::Worksheet* sheet, double maxU, std::string_view language, bool takeTexts) {
   const std::string_view lang = normalizeLanguage(language);
   std::vector<std::string> issues;
   auto add = [&](std::string_view key, const MessageParams& params = {}) {
@@ -218,7 +234,10 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
       return blank || column < lastSlotColumn;
     });
     if (blank) continue;
-    auto read = [&](Slot i) { return text::replaceControls(cellText(*slot[i])); };
+    auto read = [&](Slot i) {
+      // Only a text moves, so the shared empty value (kNoValue) is never written.
+      return text::replaceControls(takeTexts ? takeCellText(const_cast<CellValue&>(*slot[i])) : cellText(*slot[i]));
+    };
 
     std::string type = read(kType), name = read(kName), rack = read(kRack);
     const auto start = parseUPosition(*slot[kStart]);
@@ -273,6 +292,19 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   if (devices.empty() && issues.empty()) add("“设备列表”没有设备数据。请从第 2 行开始填写。");
   if (!issues.empty()) throw InputError(std::move(issues));
   return makeDiagramData(std::move(devices));
+}
+
+}  // namespace
+
+DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::string_view language) {
+  return parseSheet(sheet, maxU, language, false);
+}
+
+DiagramData parseDeviceWorkbook(ooxml::Workbook&& workbook, double maxU, std::string_view language) {
+  const ooxml::Worksheet* sheet = findDeviceSheet(workbook);
+  // A merged range shows its top-left value at every position it covers, so the texts
+  // stay where the sheet has one.
+  return parseSheet(sheet, maxU, language, sheet && sheet->mergedRanges().empty());
 }
 
 }  // namespace velmora
