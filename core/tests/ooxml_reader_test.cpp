@@ -280,6 +280,12 @@ TEST(SpreadsheetReader, XmlCornersOfWorksheets) {
        "<x:sheetData xmlns:x='urn:x'><x:row r='1'><x:c r='A1' t='b'><x:v>1</x:v></x:c></x:row></x:sheetData>", "b:true"},
       {"CR LF in text becomes LF",
        "<sheetData><row><c t=\"inlineStr\"><is><t>a\r\nb</t></is></c></row></sheetData>", "s:a\nb"},
+      {"references and line ends after the first eight bytes of a text",
+       "<sheetData><row><c t=\"inlineStr\"><is><t>長い長い text &amp; more\r\nand 長い &#x41;\rend</t></is></c></row>"
+       "</sheetData>",
+       "s:長い長い text & more\nand 長い A\nend"},
+      {"a long text ending at its end tag", "<sheetData><row><c t=\"inlineStr\"><is><t>0123456789abcdef長い</t></is></c></row></sheetData>",
+       "s:0123456789abcdef長い"},
       {"unknown elements are skipped",
        "<sheetData><row><c><extLst><ext><v>9</v></ext></extLst><v>1</v></c></row></sheetData>", "n:1"},
       {"document type declaration", "<!DOCTYPE x [<!ENTITY e \"boom\">]><sheetData/>", nullptr},
