@@ -221,18 +221,31 @@ DiagramData parseSheet(const ooxml::Worksheet* sheet, double maxU, std::string_v
   std::vector<Device> devices;
   devices.reserve(lastRow);
   std::unordered_map<std::string, Occupancy> racks;
+  // Without merged ranges the values of a row are those of its own cells, which are
+  // visited in place, walking the sheet's rows along (they are in order).
+  const bool unmerged = sheet->mergedRanges().empty();
+  const std::vector<ooxml::Row>& sheetRows = sheet->rows();
+  auto sheetRow = sheetRows.begin();
   for (std::uint32_t r = 2; r <= lastRow; ++r) {
     // One pass over the row's cells: the blank test and the values of the read columns.
     std::array<const CellValue*, kSlots> slot;
     slot.fill(&kNoValue);
     bool blank = true;
-    sheet->forEachValue(r, [&](std::uint32_t column, const CellValue& value) {
+    auto visit = [&](std::uint32_t column, const CellValue& value) {
       if (blank && hasText(value)) blank = false;
       for (int i = 0; i < kSlots; ++i)
         if (slotColumn[i] == column) slot[i] = &value;
       // Past the last read column only the blank test needs more cells.
       return blank || column < lastSlotColumn;
-    });
+    };
+    if (unmerged) {
+      while (sheetRow != sheetRows.end() && sheetRow->index < r) ++sheetRow;
+      if (sheetRow != sheetRows.end() && sheetRow->index == r)
+        for (const ooxml::Cell& cell : sheetRow->cells)
+          if (ooxml::hasValue(cell.value) && !visit(cell.column, cell.value)) break;
+    } else {
+      sheet->forEachValue(r, visit);
+    }
     if (blank) continue;
     auto read = [&](Slot i) {
       // Only a text moves, so the shared empty value (kNoValue) is never written.
