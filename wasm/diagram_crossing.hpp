@@ -16,6 +16,7 @@
 
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -294,12 +295,13 @@ inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
   out.numbers.push_back(static_cast<std::int32_t>(data.devices.size()));
   out.numbers.push_back(static_cast<std::int32_t>(data.racks.size()));
   out.numbers.push_back(static_cast<std::int32_t>(data.types.size()));
-  // Racks hold copies of the devices; the sheet row tells which (as in diagramText).
-  std::unordered_map<int, std::size_t> indexOfRow;
-  indexOfRow.reserve(data.devices.size());
+  // Racks hold copies of the devices; the sheet row tells which (as in diagramText): the
+  // rows with their first device, in row order (a read list is in it already), looked
+  // up by halves.
+  std::vector<std::pair<int, std::int32_t>> byRow(data.devices.size());
   for (std::size_t i = 0; i < data.devices.size(); ++i) {
     const Device& d = data.devices[i];
-    indexOfRow.emplace(d.sourceRow, i);
+    byRow[i] = {d.sourceRow, static_cast<std::int32_t>(i)};
     text(0, d.type);
     text(1, d.name);
     text(2, d.rack);
@@ -308,10 +310,18 @@ inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
     text(5, d.serial);
     out.numbers.insert(out.numbers.end(), {d.start, d.end, d.sourceRow});
   }
+  const auto rowOrder = [](const std::pair<int, std::int32_t>& a, const std::pair<int, std::int32_t>& b) {
+    return a.first < b.first;
+  };
+  if (!std::is_sorted(byRow.begin(), byRow.end(), rowOrder)) std::stable_sort(byRow.begin(), byRow.end(), rowOrder);
   for (const Rack& rack : data.racks) {
     text(2, rack.name);
     out.numbers.push_back(static_cast<std::int32_t>(rack.devices.size()));
-    for (const Device& d : rack.devices) out.numbers.push_back(static_cast<std::int32_t>(indexOfRow.at(d.sourceRow)));
+    for (const Device& d : rack.devices) {
+      const auto at = std::lower_bound(byRow.begin(), byRow.end(), std::pair<int, std::int32_t>{d.sourceRow, 0}, rowOrder);
+      if (at == byRow.end() || at->first != d.sourceRow) throw std::out_of_range("a rack's device is not in the list");
+      out.numbers.push_back(at->second);
+    }
   }
   for (const std::string& type : data.types) text(0, type);
   if (!buffers.clean) out.clear();
