@@ -221,6 +221,8 @@ DiagramData parseSheet(const ooxml::Worksheet* sheet, double maxU, std::string_v
   std::vector<Device> devices;
   devices.reserve(lastRow);
   std::unordered_map<std::string, Occupancy> racks;
+  // The rack of the row before: a list mostly runs through one rack after another.
+  std::pair<const std::string, Occupancy>* lastRack = nullptr;
   // Without merged ranges the values of a row are those of its own cells, which are
   // visited in place, walking the sheet's rows along (they are in order).
   const bool unmerged = sheet->mergedRanges().empty();
@@ -269,7 +271,8 @@ DiagramData parseSheet(const ooxml::Worksheet* sheet, double maxU, std::string_v
       } else {
         rangeValid = true;
         if (!rack.empty()) {
-          Occupancy& claims = racks[rack];
+          if (!lastRack || lastRack->first != rack) lastRack = &*racks.try_emplace(rack).first;
+          Occupancy& claims = lastRack->second;
           const auto colliding = collidingRows(claims, *start, *end);
           if (!colliding.empty()) {
             add("第 {row} 行：{rack} 的 U{start}–U{end} 与第 {rows} 行设备重叠。",
