@@ -28,6 +28,7 @@ std::size_t findAny(std::string_view s, std::size_t from) {
     return at ? static_cast<std::size_t>(static_cast<const char*>(at) - p) : n;
   }
 #endif
+  static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
   constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
   std::size_t i = from;
   for (; i + 8 <= n; i += 8) {
