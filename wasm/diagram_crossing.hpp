@@ -16,9 +16,11 @@
 
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -186,21 +188,28 @@ inline std::string holdAndDescribe(DiagramData data) {
 
 // The compact form of a held list, for the pages (the facade's takePackedDiagram reads it):
 // decoding a megabyte of JSON text and parsing it again cost more than reading the workbook.
-//   texts:   distinct texts as UTF-8, each followed by a U+0000, the empty text first;
-//   numbers: the counts of devices, racks and types; per device the indexes in texts of
-//            its type, name, rack, description, model and serial, then start, end and
-//            sourceRow; per rack the index of its name, the count of its devices, then
-//            their indexes in the devices; per type the index of its text.
+//   texts:     distinct texts of ASCII characters only, each followed by a U+0000, the
+//              empty text first; a text with others goes to
+//   wideTexts: the same for the other texts, without the empty one;
+//   numbers:   the counts of devices, racks and types; per device the references of its
+//              type, name, rack, description, model and serial, then start, end and
+//              sourceRow; per rack the reference of its name, the count of its devices,
+//              then their indexes in the devices; per type the reference of its text. A
+//              reference i ≥ 0 is the i-th of texts, −1 − i the i-th of wideTexts.
 // A text repeated in the same field (types, racks, models) is mostly sent once, so the
-// pages make half as many strings for a typical list. The facade decodes the texts at once
-// and splits them at the U+0000s, so a list with a text holding one crosses as JSON
-// (diagramText). The buffers stay until the facade has read them (releasePackedDiagram).
+// pages make half as many strings for a typical list. The facade decodes each buffer at
+// once and splits it at the U+0000s, so a list with a text holding one crosses as JSON
+// (diagramText). The ASCII texts decode into a string of one byte per character, which
+// is decoded, split and kept at about half the cost of one string holding a single
+// Chinese character among them. The buffers stay until the facade has read them
+// (releasePackedDiagram).
 struct PackedDiagram {
-  std::string texts;
+  std::string texts, wideTexts;
   std::vector<std::int32_t> numbers;
 
   void clear() {
     std::string().swap(texts);
+    std::string().swap(wideTexts);
     std::vector<std::int32_t>().swap(numbers);
   }
 };
@@ -212,28 +221,57 @@ inline PackedDiagram& packedDiagram() {
 
 namespace packing {
 
+// The packed texts being written: the ASCII ones and the others, with their counts.
+struct TextBuffers {
+  PackedDiagram& out;
+  std::int32_t count = 1, wideCount = 0;  // the empty text is the first ASCII one
+  bool clean = true;                      // no text holds a U+0000
+
+  // Appends s and answers its reference. Eight bytes are looked at together: whether one
+  // is above 0x7F, and whether one is zero (the lowest flag of (w − ones) & ~w is exact).
+  std::int32_t add(std::string_view s) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    std::uint64_t any = 0, zero = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      any |= w;
+      zero |= (w - ones) & ~w;
+    }
+    for (; i < s.size(); ++i) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      any |= b;
+      if (b == 0) zero |= highs;
+    }
+    if (zero & highs) clean = false;
+    const bool ascii = (any & highs) == 0;
+    std::string& to = ascii ? out.texts : out.wideTexts;
+    to.append(s);
+    to += '\0';
+    return ascii ? count++ : -1 - wideCount++;
+  }
+};
+
 // Remembers where recent texts of one field went: a small table by a cheap hash, so a text
 // seen before in that field is found with one comparison and unique texts cost no more.
 class RecentTexts {
  public:
-  // The index of s in texts, appending it when it is not a recent one; clean turns false
-  // when an appended text holds a U+0000.
-  std::int32_t indexOf(const std::string& s, std::string& texts, std::int32_t& count, bool& clean) {
+  // The reference of s, appending it when it is not a recent one.
+  std::int32_t referenceOf(const std::string& s, TextBuffers& buffers) {
     if (s.empty()) return 0;
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     Entry& e = slots_[(s.size() * 31 + byte(0) * 7 + byte(s.size() / 2) * 3 + byte(s.size() - 1)) % slots_.size()];
-    if (e.index > 0 && e.text == s) return e.index;
-    if (s.find('\0') != std::string::npos) clean = false;
-    texts.append(s);
-    texts += '\0';
-    e = Entry{s, count};
-    return count++;
+    if (e.used && e.text == s) return e.reference;
+    e = Entry{s, buffers.add(s), true};
+    return e.reference;
   }
 
  private:
   struct Entry {
     std::string_view text;
-    std::int32_t index = 0;
+    std::int32_t reference = 0;
+    bool used = false;
   };
   std::array<Entry, 64> slots_{};
 };
@@ -248,22 +286,22 @@ inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
     textBytes += d.type.size() + d.name.size() + d.rack.size() + d.description.size() + d.model.size() + d.serial.size() + 6;
   out.texts.reserve(textBytes);
   out.numbers.reserve(3 + data.devices.size() * 10 + data.racks.size() * 2 + data.types.size());
-  out.texts += '\0';  // the empty text, index 0
-  std::int32_t count = 1;
-  bool clean = true;
+  out.texts += '\0';  // the empty text, reference 0
+  packing::TextBuffers buffers{out};
   std::array<packing::RecentTexts, 6> fields;  // type, name, rack, description, model, serial
   auto text = [&](std::size_t field, const std::string& s) {
-    out.numbers.push_back(fields[field].indexOf(s, out.texts, count, clean));
+    out.numbers.push_back(fields[field].referenceOf(s, buffers));
   };
   out.numbers.push_back(static_cast<std::int32_t>(data.devices.size()));
   out.numbers.push_back(static_cast<std::int32_t>(data.racks.size()));
   out.numbers.push_back(static_cast<std::int32_t>(data.types.size()));
-  // Racks hold copies of the devices; the sheet row tells which (as in diagramText).
-  std::unordered_map<int, std::size_t> indexOfRow;
-  indexOfRow.reserve(data.devices.size());
+  // Racks hold copies of the devices; the sheet row tells which (as in diagramText): the
+  // rows with their first device, in row order (a read list is in it already), looked
+  // up by halves.
+  std::vector<std::pair<int, std::int32_t>> byRow(data.devices.size());
   for (std::size_t i = 0; i < data.devices.size(); ++i) {
     const Device& d = data.devices[i];
-    indexOfRow.emplace(d.sourceRow, i);
+    byRow[i] = {d.sourceRow, static_cast<std::int32_t>(i)};
     text(0, d.type);
     text(1, d.name);
     text(2, d.rack);
@@ -272,14 +310,22 @@ inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
     text(5, d.serial);
     out.numbers.insert(out.numbers.end(), {d.start, d.end, d.sourceRow});
   }
+  const auto rowOrder = [](const std::pair<int, std::int32_t>& a, const std::pair<int, std::int32_t>& b) {
+    return a.first < b.first;
+  };
+  if (!std::is_sorted(byRow.begin(), byRow.end(), rowOrder)) std::stable_sort(byRow.begin(), byRow.end(), rowOrder);
   for (const Rack& rack : data.racks) {
     text(2, rack.name);
     out.numbers.push_back(static_cast<std::int32_t>(rack.devices.size()));
-    for (const Device& d : rack.devices) out.numbers.push_back(static_cast<std::int32_t>(indexOfRow.at(d.sourceRow)));
+    for (const Device& d : rack.devices) {
+      const auto at = std::lower_bound(byRow.begin(), byRow.end(), std::pair<int, std::int32_t>{d.sourceRow, 0}, rowOrder);
+      if (at == byRow.end() || at->first != d.sourceRow) throw std::out_of_range("a rack's device is not in the list");
+      out.numbers.push_back(at->second);
+    }
   }
   for (const std::string& type : data.types) text(0, type);
-  if (!clean) out.clear();
-  return clean;
+  if (!buffers.clean) out.clear();
+  return buffers.clean;
 }
 
 // Holds the list read() returns and answers {handle, texts, textsLength, numbers,
@@ -300,6 +346,8 @@ emscripten::val holdAndPack(Read&& read) {
   out.set("handle", handle);
   out.set("texts", reinterpret_cast<std::uintptr_t>(packed.texts.data()));
   out.set("textsLength", packed.texts.size());
+  out.set("wideTexts", reinterpret_cast<std::uintptr_t>(packed.wideTexts.data()));
+  out.set("wideTextsLength", packed.wideTexts.size());
   out.set("numbers", reinterpret_cast<std::uintptr_t>(packed.numbers.data()));
   out.set("numbersLength", packed.numbers.size());
   return out;

@@ -80,19 +80,22 @@ function takePackedDiagram(core, answer) {
   if (typeof answer === 'string') return takeDiagram(core, answer);
   try {
     const memory = core.HEAPU8;
-    const texts = packedTexts.decode(memory.subarray(answer.texts, answer.texts + answer.textsLength)).split('\0');
+    const split = (at, length) => (length > 0 ? packedTexts.decode(memory.subarray(at, at + length)).split('\0') : []);
+    const ascii = split(answer.texts, answer.textsLength);
+    const wide = split(answer.wideTexts, answer.wideTextsLength);
+    const text = (i) => (i >= 0 ? ascii[i] : wide[-1 - i]);
     const n = new Int32Array(memory.buffer, answer.numbers, answer.numbersLength);
     const devices = [];
     let k = 3;
     for (let i = 0; i < n[0]; i++, k += 9) {
       devices.push({
-        type: texts[n[k]], name: texts[n[k + 1]], rack: texts[n[k + 2]], start: n[k + 6], end: n[k + 7],
-        description: texts[n[k + 3]], model: texts[n[k + 4]], serial: texts[n[k + 5]], sourceRow: n[k + 8],
+        type: text(n[k]), name: text(n[k + 1]), rack: text(n[k + 2]), start: n[k + 6], end: n[k + 7],
+        description: text(n[k + 3]), model: text(n[k + 4]), serial: text(n[k + 5]), sourceRow: n[k + 8],
       });
     }
     const racks = [];
     for (let r = 0; r < n[1]; r++) {
-      const name = texts[n[k++]];
+      const name = text(n[k++]);
       const count = n[k++];
       const rackDevices = [];
       for (let j = 0; j < count; j++) rackDevices.push(devices[n[k + j]]);
@@ -100,7 +103,7 @@ function takePackedDiagram(core, answer) {
       racks.push({ name, devices: rackDevices });
     }
     const types = [];
-    for (let i = 0; i < n[2]; i++) types.push(texts[n[k++]]);
+    for (let i = 0; i < n[2]; i++) types.push(text(n[k++]));
     return holdHandle(core, { devices, racks, types }, answer.handle);
   } finally {
     core.releasePackedDiagram();

@@ -6,12 +6,14 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-// Median wall time and median processor time (this process) of repeated runs, after five
+// Median wall time and median processor time (this process) of repeated runs, after thirty
 // untimed ones: the engine compiles the module's hot functions again, optimised, on other
 // threads while the first calls run (the pages do the same in warmUp at start-up), and
-// that work would count in the processor time of the first measured calls.
+// that work would count in the processor time of the first measured calls. For this list
+// it goes on for about 25 reads (processor time above wall time by up to 30 ms a read);
+// five untimed reads left it in half of the measured ones.
 async function measure(name, repeats, fn) {
-  for (let i = 0; i < 5; i++) await fn();
+  for (let i = 0; i < 30; i++) await fn();
   const wall = [];
   const cpu = [];
   for (let i = 0; i < repeats; i++) {

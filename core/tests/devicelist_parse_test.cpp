@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "input_error_support.hpp"
 #include "velmora/devicelist.hpp"
 
 using namespace velmora;
@@ -97,6 +98,9 @@ TEST(UPosition, OnlyPlainDigits) {
       {T("abc"), {}},     {N(1e21), {}},         {N(-1), {}},      {ooxml::booleanValue(true), {}},
       {T("9007199254740991"), 9007199254740991}, {T("9007199254740992"), {}},
       {T("99999999999999999999999"), {}},
+      // Numbers read as the digits of their text would.
+      {N(0), 0},          {N(-0.0), 0},          {N(1e-7), {}},    {N(1e20), {}},
+      {N(9007199254740991.0), 9007199254740991}, {N(9007199254740992.0), {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parseUPosition(c.value), c.expected) << cellText(c.value);
 }
@@ -327,4 +331,29 @@ TEST(DeviceSheet, RowsAndHeadingsMergedAcrossTheWholeSheet) {
   ASSERT_EQ(rowIssues.size(), 101u);
   EXPECT_EQ(rowIssues[0], "设备行数超过 10000 行，请拆分文件。");
   EXPECT_EQ(rowIssues[1], "第 3 行：开始U位必须是正整数。");
+}
+
+TEST(DeviceSheet, AWorkbookGivenUpReadsAsItsSheet) {
+  // The texts move out of the cells of a workbook the caller gives up; the list and the
+  // issues are those of the sheet read in place, with merged cells, spaces and controls.
+  auto merged = sheetOf({dev("a rack with a long name", 1, 2, "first device of the rack"),
+                         dev("", 3, 4, "second device of the rack")});
+  merged.merge(2, 3, 3, 3);
+  auto spaced = sheetOf({{T("  服务器  "), T("web\x01-01 long name"), T(" R1"), T("1"), N(2), T("型号 one"),
+                          T("SN-0001-long-serial"), T("a\nlong description ")},
+                         dev("R1", 3, 4, "second device name", "网络设备 long")});
+  auto refused = sheetOf({dev("R1", 1, 2, "a device"), {T("服务器"), T(""), T("R1"), T("x"), N(50)},
+                          dev("R1", 2, 3, "an overlapping device")});
+  ooxml::Worksheet other("Sheet1");
+  const ooxml::Worksheet* sheets[] = {&merged, &spaced, &refused, &other};
+  for (const ooxml::Worksheet* sheet : sheets) {
+    ooxml::Workbook book;
+    book.worksheets.push_back(*sheet);
+    const ooxml::Worksheet* found = findDeviceSheet(book);
+    auto inPlace = [&] { return parseDeviceSheet(found, 42, "en"); };
+    auto givenUp = [&] { return parseDeviceWorkbook(ooxml::Workbook(book), 42, "en"); };
+    const auto issues = velmora::testing::issuesOf(inPlace);
+    EXPECT_EQ(velmora::testing::issuesOf(givenUp), issues) << sheet->name();
+    if (issues.empty()) EXPECT_EQ(givenUp(), inPlace()) << sheet->name();
+  }
 }

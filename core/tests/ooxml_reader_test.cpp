@@ -216,6 +216,53 @@ TEST(SpreadsheetReader, CellsAndRowsWithoutReferencesAndUntrustedDimension) {
   EXPECT_NE(ws.findRow(2), nullptr);  // an empty row record is kept
 }
 
+TEST(SpreadsheetReader, SharedStringsInEverySheetAndEveryCellThatShowsThem) {
+  // The last sheet takes the table's texts at their last use: every earlier use, in an
+  // earlier sheet, an out-of-order row or cell, a duplicate cell or a formula, keeps its own.
+  const std::string longText = "a text longer than any short string 長い";
+  const std::string sst = "<sst><si><t>one</t></si><si><t>" + longText + "</t></si><si><t>three</t></si></sst>";
+  const char* workbook =
+      "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"B\" sheetId=\"2\" r:id=\"rId2\"/>"
+      "</sheets></workbook>";
+  const std::string rel = "<Relationship Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string workbookRels = "<Relationships>" + rel + "worksheet\" Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>" +
+                                   rel + "worksheet\" Id=\"rId2\" Target=\"worksheets/sheet2.xml\"/>" + rel +
+                                   "sharedStrings\" Id=\"rId3\" Target=\"sharedStrings.xml\"/></Relationships>";
+  const std::string first = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c>"
+                            "<c r=\"B1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
+  const std::string last =
+      "<worksheet><sheetData>"
+      "<row r=\"1\"><c r=\"C1\" t=\"s\"><v>1</v></c><c r=\"A1\" t=\"s\"><v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>2</v></c></row>"
+      "<row r=\"6\"><c r=\"A6\" t=\"s\"><v>1</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\" t=\"s\"><f>X1</f><v>1</v></c><c r=\"B3\" t=\"s\"><v>9</v></c></row>"
+      "<row r=\"4\"><c r=\"A4\" t=\"s\"><v>1</v></c><c r=\"B4\" t=\"s\"><v>0</v></c></row>"
+      "</sheetData></worksheet>";
+  Workbook wb = readWorkbook(package({{"_rels/.rels", kRels},
+                                      {"xl/workbook.xml", workbook},
+                                      {"xl/_rels/workbook.xml.rels", workbookRels},
+                                      {"xl/sharedStrings.xml", sst},
+                                      {"xl/worksheets/sheet1.xml", first},
+                                      {"xl/worksheets/sheet2.xml", last}}));
+  ASSERT_EQ(wb.worksheets.size(), 2u);
+  const std::string s = "s:" + longText;
+  struct Case {
+    std::size_t sheet;
+    const char* ref;
+    std::string value;
+  };
+  const Case cases[] = {
+      {0, "A1", s}, {0, "B1", "s:one"}, {1, "A1", s},  {1, "C1", s},  {1, "A2", s}, {1, "B2", "s:three"},
+      {1, "A3", "f:X1=" + s},          {1, "B3", ""},  {1, "A4", s},  {1, "B4", "s:one"}, {1, "A6", s},
+  };
+  for (const Case& c : cases) {
+    const auto pos = parseCellReference(c.ref);
+    EXPECT_EQ(describe(wb.worksheets[c.sheet].valueAt(pos->row, pos->column)), c.value) << c.sheet << c.ref;
+  }
+  EXPECT_EQ(wb.worksheets[1].cellsWithValue(1).front().column, 1u);
+}
+
 TEST(SpreadsheetReader, XmlCornersOfWorksheets) {
   struct Case {
     const char* name;
@@ -233,6 +280,12 @@ TEST(SpreadsheetReader, XmlCornersOfWorksheets) {
        "<x:sheetData xmlns:x='urn:x'><x:row r='1'><x:c r='A1' t='b'><x:v>1</x:v></x:c></x:row></x:sheetData>", "b:true"},
       {"CR LF in text becomes LF",
        "<sheetData><row><c t=\"inlineStr\"><is><t>a\r\nb</t></is></c></row></sheetData>", "s:a\nb"},
+      {"references and line ends after the first eight bytes of a text",
+       "<sheetData><row><c t=\"inlineStr\"><is><t>長い長い text &amp; more\r\nand 長い &#x41;\rend</t></is></c></row>"
+       "</sheetData>",
+       "s:長い長い text & more\nand 長い A\nend"},
+      {"a long text ending at its end tag", "<sheetData><row><c t=\"inlineStr\"><is><t>0123456789abcdef長い</t></is></c></row></sheetData>",
+       "s:0123456789abcdef長い"},
       {"unknown elements are skipped",
        "<sheetData><row><c><extLst><ext><v>9</v></ext></extLst><v>1</v></c></row></sheetData>", "n:1"},
       {"document type declaration", "<!DOCTYPE x [<!ENTITY e \"boom\">]><sheetData/>", nullptr},

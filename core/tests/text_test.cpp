@@ -93,6 +93,10 @@ TEST(Text, ControlCharactersBecomeReplacementCharacters) {
       {"tab\tline\nreturn\r", "tab\tline\nreturn\r"},  // ordinary cell white space stays
       {"\x0B\x0C\x7F", "\xEF\xBF\xBD\xEF\xBF\xBD\x7F"},
       {"\xE8\xAE\xBE\x02", "\xE8\xAE\xBE\xEF\xBF\xBD"},
+      // Past the first eight bytes, after white space and other characters.
+      {"0123456789abcdef\x01", "0123456789abcdef\xEF\xBF\xBD"},
+      {"a tab\tthen a long line\nand \xE8\xAE\xBE\xE8\xAE\xBE\x1F end", "a tab\tthen a long line\nand \xE8\xAE\xBE\xE8\xAE\xBE\xEF\xBF\xBD end"},
+      {"\xE8\xAE\xBE\xE8\xAE\xBE\xE8\xAE\xBE\xE8\xAE\xBE", "\xE8\xAE\xBE\xE8\xAE\xBE\xE8\xAE\xBE\xE8\xAE\xBE"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(t::replaceControls(in), out);
 }

@@ -119,12 +119,14 @@ test('the packed crossing yields what the JSON crossing yields', async () => {
     ['服务器', 'db', 'R2', 5, 6, '', 'Model <x> & y', ''],
     // Byte order marks: trimmed from the ends of texts like other spaces.
     ['\uFEFFServer', 'bom', '\uFEFFR3', 1, 1, '\uFEFF', '', ''],
+    // Other characters only past the first eight bytes of a text.
+    ['Storage', 'nas-0001 long name ☃', 'R3', 2, 3, 'a description in ASCII, then 中文', 'Model 0001 ü', 'SN-2'],
   ];
   const settings = { ...dl.defaultSettings(), language: 'en' };
   const { bytes } = await facade.writeDeviceTable(table, settings);
   const data = dl.readDeviceList(bytes, settings);
   assert.deepEqual(data, readAsJson(core, bytes, settings));
-  assert.equal(data.devices.length, 5);
+  assert.equal(data.devices.length, 6);
   assert.equal(data.devices[4].type, 'Server');
   for (const rack of data.racks) for (const d of rack.devices) assert.ok(data.devices.includes(d));
   // Every list of the fixtures, and their refusals in every language.

@@ -45,6 +45,9 @@ const ooxml::Worksheet* findDeviceSheet(const ooxml::Workbook& workbook);
 // Throws InputError with every issue found.
 DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU = 42,
                              std::string_view language = "zh-CN");
+// The same for the device sheet of a workbook the caller gives up: the device texts move
+// out of its cells instead of being copied.
+DiagramData parseDeviceWorkbook(ooxml::Workbook&& workbook, double maxU, std::string_view language);
 
 // The checks an import makes on a chosen file before it reads the bytes, in the order it
 // reports them: the name ends in ".xlsx" in any letter case, the file holds at most

@@ -17,12 +17,23 @@ DiagramData makeDiagramData(std::vector<Device> devices) {
   std::unordered_map<std::string_view, std::size_t> rackIndex;
   std::unordered_set<std::string_view> seenTypes;
   std::vector<std::vector<std::size_t>> members;  // each rack's devices, by index
+  // A list mostly runs through one rack after another, and neighbours often share a type.
+  const std::string* lastRack = nullptr;
+  const std::string* lastType = nullptr;
+  std::size_t lastMembers = 0;
   for (std::size_t i = 0; i < devices.size(); ++i) {
     const Device& d = devices[i];
-    auto [it, fresh] = rackIndex.try_emplace(d.rack, members.size());
-    if (fresh) members.emplace_back();
-    members[it->second].push_back(i);
-    if (seenTypes.insert(d.type).second) data.types.push_back(d.type);
+    if (!lastRack || *lastRack != d.rack) {
+      auto [it, fresh] = rackIndex.try_emplace(d.rack, members.size());
+      if (fresh) members.emplace_back();
+      lastRack = &d.rack;
+      lastMembers = it->second;
+    }
+    members[lastMembers].push_back(i);
+    if (!lastType || *lastType != d.type) {
+      if (seenTypes.insert(d.type).second) data.types.push_back(d.type);
+      lastType = &d.type;
+    }
   }
   // Each rack's devices from the top down (stable for equal ends), copied once in that order.
   data.racks.reserve(members.size());

@@ -40,14 +40,15 @@ bool spaceAt(const std::string& s, std::size_t i) {
   return (b0 & 0xF8) != 0xF0;  // a four-byte character is never white space
 }
 
-// Trimmed text; most cells need no trimming, which their first and last characters tell.
-std::string trimmed(const std::string& s) {
-  if (s.empty()) return {};
+// Most cells need no trimming, which their first and last characters tell.
+bool needsTrim(const std::string& s) {
+  if (s.empty()) return false;
   std::size_t last = s.size() - 1;
   while (last > 0 && (static_cast<unsigned char>(s[last]) & 0xC0) == 0x80) --last;
-  if (!spaceAt(s, 0) && !spaceAt(s, last)) return s;
-  return text::trim(s);
+  return spaceAt(s, 0) || spaceAt(s, last);
 }
+
+std::string trimmed(const std::string& s) { return needsTrim(s) ? text::trim(s) : s; }
 
 // Whether the cell text would be empty, without building it.
 bool hasText(const CellValue& value);
@@ -127,10 +128,28 @@ std::string joinRows(const std::vector<std::uint32_t>& rows) {
 
 std::string cellText(const ooxml::CellValue& value) { return std::visit(TextOf{}, value); }
 
+namespace {
+
+// The cell text of a value the caller may take: a plain text that needs no trimming is
+// moved out (the value is left empty), anything else is copied as cellText does.
+std::string takeCellText(CellValue& value) {
+  if (auto* s = std::get_if<std::string>(&value); s && !needsTrim(*s)) return std::move(*s);
+  return cellText(value);
+}
+
+}  // namespace
+
 std::optional<std::int64_t> parseUPosition(const ooxml::CellValue& value) {
+  constexpr std::int64_t kMaxSafe = 9007199254740991;  // 2^53 − 1
+  // A number cell (most U positions) without its text: the text of a finite number is all
+  // digits exactly when it is a whole number from 0 (−0 reads "0") to below 10^21, and
+  // every one above 2^53 − 1 is refused anyway.
+  if (const double* d = std::get_if<double>(&value)) {
+    if (*d >= 0 && *d <= static_cast<double>(kMaxSafe) && std::floor(*d) == *d) return static_cast<std::int64_t>(*d);
+    return std::nullopt;
+  }
   const std::string s = cellText(value);
   if (!text::isAsciiDigits(s)) return std::nullopt;
-  constexpr std::int64_t kMaxSafe = 9007199254740991;  // 2^53 − 1
   std::int64_t n = 0;
   for (char c : s) {
     n = n * 10 + (c - '0');
@@ -145,7 +164,11 @@ const ooxml::Worksheet* findDeviceSheet(const ooxml::Workbook& workbook) {
   return nullptr;
 }
 
-DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::string_view language) {
+namespace {
+
+// With takeTexts the device texts move out of the sheet's cells: the caller owns the
+// sheet (not const), gives it up, and no value shows at more than one position.
+DiagramData parseSheet(const ooxml::Worksheet* sheet, double maxU, std::string_view language, bool takeTexts) {
   const std::string_view lang = normalizeLanguage(language);
   std::vector<std::string> issues;
   auto add = [&](std::string_view key, const MessageParams& params = {}) {
@@ -198,20 +221,38 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   std::vector<Device> devices;
   devices.reserve(lastRow);
   std::unordered_map<std::string, Occupancy> racks;
+  // The rack of the row before: a list mostly runs through one rack after another.
+  std::pair<const std::string, Occupancy>* lastRack = nullptr;
+  // Without merged ranges the values of a row are those of its own cells, which are
+  // visited in place, walking the sheet's rows along (they are in order).
+  const bool unmerged = sheet->mergedRanges().empty();
+  const std::vector<ooxml::Row>& sheetRows = sheet->rows();
+  auto sheetRow = sheetRows.begin();
   for (std::uint32_t r = 2; r <= lastRow; ++r) {
     // One pass over the row's cells: the blank test and the values of the read columns.
     std::array<const CellValue*, kSlots> slot;
     slot.fill(&kNoValue);
     bool blank = true;
-    sheet->forEachValue(r, [&](std::uint32_t column, const CellValue& value) {
+    auto visit = [&](std::uint32_t column, const CellValue& value) {
       if (blank && hasText(value)) blank = false;
       for (int i = 0; i < kSlots; ++i)
         if (slotColumn[i] == column) slot[i] = &value;
       // Past the last read column only the blank test needs more cells.
       return blank || column < lastSlotColumn;
-    });
+    };
+    if (unmerged) {
+      while (sheetRow != sheetRows.end() && sheetRow->index < r) ++sheetRow;
+      if (sheetRow != sheetRows.end() && sheetRow->index == r)
+        for (const ooxml::Cell& cell : sheetRow->cells)
+          if (ooxml::hasValue(cell.value) && !visit(cell.column, cell.value)) break;
+    } else {
+      sheet->forEachValue(r, visit);
+    }
     if (blank) continue;
-    auto read = [&](Slot i) { return text::replaceControls(cellText(*slot[i])); };
+    auto read = [&](Slot i) {
+      // Only a text moves, so the shared empty value (kNoValue) is never written.
+      return text::replaceControls(takeTexts ? takeCellText(const_cast<CellValue&>(*slot[i])) : cellText(*slot[i]));
+    };
 
     std::string type = read(kType), name = read(kName), rack = read(kRack);
     const auto start = parseUPosition(*slot[kStart]);
@@ -230,7 +271,8 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
       } else {
         rangeValid = true;
         if (!rack.empty()) {
-          Occupancy& claims = racks[rack];
+          if (!lastRack || lastRack->first != rack) lastRack = &*racks.try_emplace(rack).first;
+          Occupancy& claims = lastRack->second;
           const auto colliding = collidingRows(claims, *start, *end);
           if (!colliding.empty()) {
             add("第 {row} 行：{rack} 的 U{start}–U{end} 与第 {rows} 行设备重叠。",
@@ -266,6 +308,19 @@ DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::st
   if (devices.empty() && issues.empty()) add("“设备列表”没有设备数据。请从第 2 行开始填写。");
   if (!issues.empty()) throw InputError(std::move(issues));
   return makeDiagramData(std::move(devices));
+}
+
+}  // namespace
+
+DiagramData parseDeviceSheet(const ooxml::Worksheet* sheet, double maxU, std::string_view language) {
+  return parseSheet(sheet, maxU, language, false);
+}
+
+DiagramData parseDeviceWorkbook(ooxml::Workbook&& workbook, double maxU, std::string_view language) {
+  const ooxml::Worksheet* sheet = findDeviceSheet(workbook);
+  // A merged range shows its top-left value at every position it covers, so the texts
+  // stay where the sheet has one.
+  return parseSheet(sheet, maxU, language, sheet && sheet->mergedRanges().empty());
 }
 
 }  // namespace velmora

@@ -48,8 +48,7 @@ DiagramData readDeviceList(std::span<const std::uint8_t> bytes, const Settings& 
   auto problems = validateSettings(settings);
   if (!problems.empty()) throw InputError(std::move(problems));
   const std::string_view lang = settings.languageCode();
-  const ooxml::Workbook workbook = loadDeviceWorkbook(bytes, lang);
-  return parseDeviceSheet(findDeviceSheet(workbook), settingNumber(settings.maxU), lang);
+  return parseDeviceWorkbook(loadDeviceWorkbook(bytes, lang), settingNumber(settings.maxU), lang);
 }
 
 }  // namespace velmora

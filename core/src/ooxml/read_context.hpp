@@ -105,7 +105,9 @@ DateValue dateFromSerial(double serial, bool date1904);
 
 StyleTable readStyles(Context& ctx, const std::string& part);
 void readSharedStrings(Context& ctx, const std::string& part);
-void readWorksheet(Context& ctx, Worksheet& ws, const std::string& part);
+// With takeSharedStrings the sheet may take texts out of ctx.sharedStrings: for the last
+// sheet read.
+void readWorksheet(Context& ctx, Worksheet& ws, const std::string& part, bool takeSharedStrings);
 void readComments(Context& ctx, Worksheet& ws, const std::string& part);
 DocumentProperties readCoreProperties(Context& ctx, const std::string& part);
 

@@ -67,7 +67,7 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const ReadLimits& lim
                                              : SheetVisibility::Visible);
     parts.push_back(it->second.target);
   }
-  for (std::size_t i = 0; i < parts.size(); ++i) readWorksheet(ctx, wb.worksheets[i], parts[i]);
+  for (std::size_t i = 0; i < parts.size(); ++i) readWorksheet(ctx, wb.worksheets[i], parts[i], i + 1 == parts.size());
 
   // Print areas (defined names local to a sheet, indexed by tab position among all sheets).
   for (pugi::xml_node dn : child(wbRoot, "definedNames").children()) {

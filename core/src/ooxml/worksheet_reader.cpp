@@ -51,8 +51,12 @@ struct LinkRef {
 
 class SheetReader {
  public:
-  SheetReader(Context& ctx, Worksheet& ws)
-      : ctx_(ctx), ws_(ws), rows_(detail::WorksheetAccess::rows(ws)), sheetStyle_(ctx.styles.xfs.size(), -1) {}
+  // With takeSharedStrings, the last cell of the sheet that shows a shared string takes
+  // the table's text instead of a copy (no later sheet may read the table then).
+  SheetReader(Context& ctx, Worksheet& ws, bool takeSharedStrings)
+      : ctx_(ctx), ws_(ws), rows_(detail::WorksheetAccess::rows(ws)), sheetStyle_(ctx.styles.xfs.size(), -1) {
+    if (takeSharedStrings) uses_.assign(ctx.sharedStrings.size(), 0);
+  }
 
   void read(Pull& p) {
     openRoot(p, "worksheet");
@@ -89,6 +93,7 @@ class SheetReader {
         p.skipElement();
       }
     });
+    placeSharedStrings(0, true);
     normalizeRows();
   }
 
@@ -126,6 +131,7 @@ class SheetReader {
         else p.skipElement();
       });
       if (!cellsSorted_) {
+        placeSharedStrings(rows_.size() - 1, false);  // the cells move
         std::stable_sort(row.cells.begin(), row.cells.end(),
                          [](const Cell& a, const Cell& b) { return a.column < b.column; });
         std::vector<Cell> unique;  // the last of duplicate cells wins
@@ -177,7 +183,16 @@ class SheetReader {
     CellValue& value = cell.value;
     if (type == "s") {
       std::uint32_t index;
-      if (hasV && parseUnsigned(v_, index) && index < ctx_.sharedStrings.size()) value = ctx_.sharedStrings[index];
+      if (hasV && parseUnsigned(v_, index) && index < ctx_.sharedStrings.size()) {
+        if (uses_.empty() || hasF) {
+          value = ctx_.sharedStrings[index];
+        } else {
+          // Placed once the sheet is read, when the last use is known (placeSharedStrings).
+          ++uses_[index];
+          sharedCells_.push_back(SharedCell{static_cast<std::uint32_t>(rows_.size() - 1),
+                                            static_cast<std::uint32_t>(row.cells.size()), index});
+        }
+      }
     } else if (type == "inlineStr") {
       if (inlineItem) value = stringItemValue(std::move(*inlineItem));
       else if (hasV) value = textValue(decodeEscapes(v_));
@@ -215,6 +230,22 @@ class SheetReader {
       value.emplace<Formula>(std::move(formula));
     }
     row.cells.push_back(std::move(cell));
+  }
+
+  // Gives the cells waiting for a shared string, from the first in rows_[fromRow] on,
+  // their text: a copy, or once the whole sheet is read (sheetRead) the table's own text
+  // for its last use.
+  void placeSharedStrings(std::size_t fromRow, bool sheetRead) {
+    std::size_t first = sharedCells_.size();
+    while (first > 0 && sharedCells_[first - 1].row >= fromRow) --first;
+    for (std::size_t i = first; i < sharedCells_.size(); ++i) {
+      const SharedCell& c = sharedCells_[i];
+      CellValue& item = ctx_.sharedStrings[c.item];
+      CellValue& value = rows_[c.row].cells[c.cell].value;
+      if (--uses_[c.item] == 0 && sheetRead) value = std::move(item);
+      else value = item;
+    }
+    sharedCells_.resize(first);
   }
 
   void normalizeRows() {
@@ -313,13 +344,18 @@ class SheetReader {
   bool rowsSorted_ = true, cellsSorted_ = true;
   std::uint32_t rowNumber_ = 0, column_ = 0;
   std::string v_, f_;
+  struct SharedCell {
+    std::uint32_t row, cell, item;  // rows_[row].cells[cell] shows ctx_.sharedStrings[item]
+  };
+  std::vector<std::uint32_t> uses_;  // per shared string, the cells still waiting for it
+  std::vector<SharedCell> sharedCells_;
 };
 
 }  // namespace
 
-void readWorksheet(Context& ctx, Worksheet& ws, const std::string& part) {
+void readWorksheet(Context& ctx, Worksheet& ws, const std::string& part, bool takeSharedStrings) {
   std::string text = ctx.readPart(part);
-  SheetReader reader(ctx, ws);
+  SheetReader reader(ctx, ws, takeSharedStrings);
   pullPart(ctx, text, [&reader](Pull& p) { reader.read(p); });
   std::vector<Row>& rows = detail::WorksheetAccess::rows(ws);
 

@@ -1,5 +1,7 @@
 #include "ooxml/xml_pull.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "velmora/text.hpp"
@@ -12,9 +14,42 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 
 bool isNameEnd(char c) { return isXmlSpace(c) || c == '>' || c == '/' || c == '='; }
 
-bool plainText(std::string_view s) {
-  for (char c : s)
-    if (c == '&' || c == '\r') return false;
+// Where the first byte of `stops` is in s from `from` on, s.size() when there is none.
+// Texts run to the next '<' mostly, so this runs over most bytes of a part. WebAssembly's
+// C library looks for one byte at a time, so there eight bytes are looked at together
+// (with every stop at once); natively the C library's memchr is faster for the one stop.
+template <char... stops>
+std::size_t findAny(std::string_view s, std::size_t from) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+#ifndef __EMSCRIPTEN__
+  if constexpr (sizeof...(stops) == 1) {
+    const void* at = std::memchr(p + from, stops..., n - from);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - p) : n;
+  }
+#endif
+  static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  std::size_t i = from;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    // A byte of w ^ (c × ones) is zero where w holds c; the lowest flagged byte is exact.
+    const std::uint64_t hits =
+        (((((w ^ (static_cast<unsigned char>(stops) * ones)) - ones) & ~(w ^ (static_cast<unsigned char>(stops) * ones))) |
+          ...) &
+         highs);
+    if (hits) return i + static_cast<std::size_t>(std::countr_zero(hits) / 8);
+  }
+  for (; i < n; ++i)
+    if (((p[i] == stops) || ...)) return i;
+  return n;
+}
+
+// Whether the bytes at a equal those of b (element names: a few bytes, compared in line).
+bool sameName(const char* a, std::string_view b) {
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
   return true;
 }
 
@@ -88,8 +123,7 @@ Parser::Event Parser::next() {
   const std::size_t n = s_.size();
   while (pos_ < n) {
     if (s_[pos_] != '<') {
-      const void* lt = std::memchr(s_.data() + pos_, '<', n - pos_);
-      std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data()) : n;
+      const std::size_t end = findAny<'<'>(s_, pos_);
       text_ = s_.substr(pos_, end - pos_);
       cdata_ = false;
       pos_ = end;
@@ -103,6 +137,17 @@ Parser::Event Parser::next() {
     if (pos_ + 1 >= n) fail("truncated");
     char c = s_[pos_ + 1];
     if (c == '/') {
+      // Mostly the end tag of the innermost element, written as "</name>".
+      if (!stack_.empty()) {
+        const std::string_view top = stack_.back();
+        const std::size_t close = pos_ + 2 + top.size();
+        if (close < n && s_[close] == '>' && sameName(s_.data() + pos_ + 2, top)) {
+          stack_.pop_back();
+          pos_ = close + 1;
+          name_ = localPart(top);
+          return event_ = Event::End;
+        }
+      }
       std::size_t gt = s_.find('>', pos_ + 2);
       if (gt == std::string_view::npos) fail("truncated end tag");
       std::string_view qname = s_.substr(pos_ + 2, gt - pos_ - 2);
@@ -206,7 +251,7 @@ std::string_view Parser::rawAttribute(std::string_view local) const {
       if (colon == std::string_view::npos || ln.substr(0, colon) == "xmlns") continue;
       ln = ln.substr(colon + 1);
     }
-    if (ln == local) return a.value;
+    if (ln.size() == local.size() && sameName(ln.data(), local)) return a.value;
   }
   return {};
 }
@@ -241,16 +286,15 @@ void Parser::skipElement() {
 }
 
 void Parser::readText(std::string& out) {
-  // Fast path for the common "<v>text</v>": plain text right before the element's end tag.
+  // Fast path for the common "<v>text</v>": plain text (no reference, no carriage return)
+  // right before the element's end tag.
   if (!pendingEnd_ && !stack_.empty()) {
-    const void* lt = std::memchr(s_.data() + pos_, '<', s_.size() - pos_);
-    if (lt) {
-      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data());
+    const std::size_t at = findAny<'<', '&', '\r'>(s_, pos_);
+    if (at < s_.size() && s_[at] == '<') {
       std::string_view qname = stack_.back();
-      std::string_view body = s_.substr(pos_, at - pos_);
-      if (at + 3 + qname.size() <= s_.size() && s_[at + 1] == '/' && s_.compare(at + 2, qname.size(), qname) == 0 &&
-          s_[at + 2 + qname.size()] == '>' && plainText(body)) {
-        out.append(body);
+      if (at + 3 + qname.size() <= s_.size() && s_[at + 1] == '/' && sameName(s_.data() + at + 2, qname) &&
+          s_[at + 2 + qname.size()] == '>') {
+        out.append(s_.data() + pos_, at - pos_);
         pos_ = at + 3 + qname.size();
         stack_.pop_back();
         name_ = localPart(qname);

@@ -1,5 +1,8 @@
 #include "velmora/text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include <utf8proc.h>
 
 namespace velmora::text {
@@ -157,7 +160,15 @@ std::string replaceControls(std::string s) {
     const auto b = static_cast<unsigned char>(c);
     return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
   };
+  // Every device text passes here and nearly none holds a byte below 0x20, so eight bytes
+  // are looked at together first (the lowest flag of (w − 0x20…) & ~w is exact).
+  constexpr std::uint64_t spaces = 0x2020202020202020u, highs = 0x8080808080808080u;
   std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (((w - spaces) & ~w & highs) != 0) break;
+  }
   while (i < s.size() && !isControl(s[i])) ++i;
   if (i == s.size()) return s;
   std::string out(s, 0, i);
