@@ -35,13 +35,6 @@ export function makeUuid() {
 }
 
 /**
- * Scales `content` inside `viewport`: measured unscaled, then shrunk to fit the
- * viewport's inner size (never enlarged) when `fit` holds, else shown at scale 1; the
- * stage takes the scaled size, rounded up, so that centring and scrolling follow it, and
- * the device labels are shown unless the scale leaves them under a pixel high. A hidden
- * view measures zero: the content and the stage are then left as they were.
- */
-/**
  * Replaces what `container` shows by `markup`. A diagram it showed is taken out first and
  * the engine's style resolver rebuilt before the new one goes in: WebKit keeps what it
  * resolved for the style of elements that are gone until its resolver is rebuilt, about
@@ -62,6 +55,13 @@ export function replaceDiagram(container, markup) {
   container.innerHTML = markup;
 }
 
+/**
+ * Scales `content` inside `viewport`: measured unscaled, then shrunk to fit the
+ * viewport's inner size (never enlarged) when `fit` holds, else shown at scale 1; the
+ * stage takes the scaled size, rounded up, so that centring and scrolling follow it, and
+ * the device labels are shown unless the scale leaves them under a pixel high. A hidden
+ * view measures zero: the content and the stage are then left as they were.
+ */
 export function scaleToViewport(viewport, stage, content, fit = true) {
   // The content's own transform does not change its layout size: it is measured as it
   // stands, with nothing undone first, and only values that differ are written back, so

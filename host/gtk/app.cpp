@@ -32,8 +32,8 @@ bool renderNodeUsable() {
 
 // WebKitGTK paints its layers with the graphics processor wherever OpenGL works; without
 // one, that OpenGL is Mesa's software renderer, and the painting runs on each page's main
-// thread, where a 250-rack diagram took over a second to paint after every fit. Its own
-// processor painting runs on worker threads and took a fifth of that. So where no graphics
+// thread, where a 250-rack diagram took 0.4–1.3 s to paint after a fit. Its own processor
+// painting runs on worker threads and took 0.1–0.2 s there. So where no graphics
 // processor can be reached (no render node this user may open, or Mesa told to draw in
 // software), the pages are painted on the processor. A choice already in the environment
 // stands. Before any web process starts: they read it once, at their start.
