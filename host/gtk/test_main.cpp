@@ -17,10 +17,10 @@
 //   {"id":1,"ok":true,"value":<JSON>} / {"id":1,"ok":false,"error":"..."}
 //   {"event":"window","label":"main"} {"event":"load","label":"main","uri":"..."}
 //   {"event":"closed","label":"..."} {"event":"started","monotonic":<µs>}
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app.hpp"
