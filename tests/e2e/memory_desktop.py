@@ -94,7 +94,12 @@ def open_and_close(app, display, env, button, prefix, ready):
 
 
 def settle(app):
-    """The program's memory once the main page's collector has run and freed memory went back."""
+    """The program's memory once the closed windows' web processes have gone, the spare view
+    for the next window is ready (two web processes: the main window's and the spare's), and
+    the main page's collector has run and freed memory went back."""
+    deadline = time.time() + 30
+    while time.time() < deadline and not (app.command("spare") and len(app.web_processes()) == 2):
+        time.sleep(0.2)
     app.command("collect", label="main")
     time.sleep(1.0)
     app.command("collect", label="main")
@@ -150,14 +155,18 @@ def main():
         levels = []
         held = []
         for n in range(1, imports + 1):
+            # Read once the window has also read the list's table for the editor, which it
+            # does when idle after an import and keeps while the list is held.
             app.eval("main", WAIT + """
               const transfer = new DataTransfer();
               transfer.items.add(new File([window.__big], 'big-%d.xlsx'));
               const input = document.getElementById('fileInput');
               input.files = transfer.files;
+              const chosen = performance.now();
               input.dispatchEvent(new Event('change', { bubbles: true }));
               await until(() => document.querySelector('#fileSummary strong')?.textContent === 'big-%d.xlsx'
-                && document.getElementById('previewContent')?.style.transform);
+                && document.getElementById('previewContent')?.style.transform
+                && performance.getEntriesByName('main: table read').some((e) => e.startTime > chosen));
               return 1;""" % (n, n), timeout=130)
             levels.append(settle(app)["pss"])
             held.append(app.eval("main", HELD))

@@ -9,6 +9,7 @@
 import { buildPreviewMarkup, newDeviceTable, readDeviceTable, translate, writeDeviceTable } from '../core-api.js';
 import { editorPrefix, events, languagePrefix, previewPrefix, windowAddress } from '../window-link.js';
 import { whenIdle } from '../idle.js';
+import { mark } from '../profile.js';
 import { errorText, isInputError, issuesOf, makeUuid, spreadsheetType } from '../page-common.js';
 
 /** Preferred sizes and margins of the secondary windows, in logical pixels. */
@@ -95,7 +96,10 @@ export function createWindowLinks({ platform, state, render }) {
   function tableOf(bytes, language) {
     if (heldTable.bytes !== bytes || heldTable.language !== language) {
       const read = readDeviceTable(bytes, language).then(
-        (table) => ({ table }),
+        (table) => {
+          mark('main: table read');
+          return { table };
+        },
         (error) => ({ error }),
       );
       heldTable = { bytes, language, read };

@@ -116,14 +116,23 @@ class App:
                     changed = True
         return {pid: rss for pid, _, rss in rows if pid in pids}
 
-    def web_process_environments(self):
-        """The environment of each web process the program started."""
+    def web_processes(self):
+        """The web processes the program started (their pids)."""
         found = []
         for pid in self.processes():
             try:
                 with open("/proc/%d/cmdline" % pid, "rb") as f:
-                    if b"WebKitWebProcess" not in f.read():
-                        continue
+                    if b"WebKitWebProcess" in f.read():
+                        found.append(pid)
+            except OSError:
+                pass
+        return found
+
+    def web_process_environments(self):
+        """The environment of each web process the program started."""
+        found = []
+        for pid in self.web_processes():
+            try:
                 with open("/proc/%d/environ" % pid, "rb") as f:
                     found.append(dict(item.decode(errors="replace").partition("=")[::2]
                                       for item in f.read().split(b"\0") if item))
