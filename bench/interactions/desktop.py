@@ -81,6 +81,11 @@ PROFILE = os.environ.get("PROFILE") == "1"
 PAUSE = 1.0
 
 
+def timed(pairs):
+    """A page's spans or marks, [(name, milliseconds)], as one line."""
+    return ", ".join("%s %.0f ms" % (name, ms) for name, ms in pairs)
+
+
 def dialog_time(app, env, selector):
     """Clicks an export button and returns the milliseconds until a new window (the save dialog) is mapped."""
     before = visible(env)
@@ -103,7 +108,7 @@ def dialog_time(app, env, selector):
             if PROFILE:
                 spans = app.eval("main", "return window.__velmoraSpans ?? [];")
                 print("    %s: dialog after %.0f ms; page spans: %s" % (
-                    selector, took * 1000, ", ".join("%s %.0f ms" % (n, t) for n, t in spans)), flush=True)
+                    selector, took * 1000, timed(spans)), flush=True)
             return took * 1000
         time.sleep(0.01)
     raise TimeoutError("no save dialog for " + selector)
@@ -197,10 +202,10 @@ def one_run(program, work, lists, exports=True, png_only=False):
               return { spans: window.__velmoraSpans ?? [],
                        marks: performance.getEntriesByType('mark').map((e) => [e.name, o + e.startTime]) };""")
             chosen = app.chosen_at
-            print("    preview, after the file was chosen: %s, shown %.0f ms" % (", ".join(
-                "%s %.0f ms" % (n, at - chosen) for n, at in sorted(steps["marks"], key=lambda m: m[1]) if at >= chosen),
+            print("    preview, after the file was chosen: %s, shown %.0f ms" % (timed(
+                (n, at - chosen) for n, at in sorted(steps["marks"], key=lambda m: m[1]) if at >= chosen),
                 out["preview"]), flush=True)
-            print("    preview, the main page's spans: %s" % ", ".join("%s %.0f ms" % (n, t) for n, t in steps["spans"]), flush=True)
+            print("    preview, the main page's spans: %s" % timed(steps["spans"]), flush=True)
 
         time.sleep(PAUSE)
         t0 = app.eval("main", "const t = window.__now(); document.getElementById('editFile').click(); return t;")
@@ -235,10 +240,10 @@ def one_run(program, work, lists, exports=True, png_only=False):
               const o = performance.timeOrigin, nav = performance.getEntriesByType('navigation')[0];
               const m = Object.fromEntries(performance.getEntriesByType('mark').map((e) => [e.name, o + e.startTime]));
               return { created: o, loaded: o + nav.domContentLoadedEventEnd, m, spans: window.__velmoraSpans ?? [] };""")
-            marks = ", ".join("%s %.0f ms" % (name, at - t0) for name, at in sorted(steps["m"].items(), key=lambda m: m[1]))
+            marks = timed((name, at - t0) for name, at in sorted(steps["m"].items(), key=lambda m: m[1]))
             print("    enlarged, after the click: window made by the host by %.0f ms, its page started %.0f ms, loaded %.0f ms, %s, scaled %.0f ms" % (
                 app.created_at - t0, steps["created"] - t0, steps["loaded"] - t0, marks, shown - t0), flush=True)
-            print("    enlarged, its page's spans: %s" % ", ".join("%s %.0f ms" % (n, t) for n, t in steps["spans"]), flush=True)
+            print("    enlarged, its page's spans: %s" % timed(steps["spans"]), flush=True)
         if not exports:
             return out
 

@@ -59,6 +59,36 @@ async function encodeWithCore(canvas, ctx) {
   return bytes;
 }
 
+/**
+ * Replays a batch of drawing commands from the core on `surface` (see
+ * wasm/exports_doc_bindings.cpp): string i is the UTF-8 of `texts` between ends[i - 1] and ends[i].
+ */
+function replay(surface, ops, texts, ends) {
+  const strings = new Array(ends.length);
+  for (let k = 0, from = 0; k < ends.length; from = ends[k++]) strings[k] = utf8.decode(texts.subarray(from, ends[k]));
+  for (let i = 0; i < ops.length; ) {
+    switch (ops[i]) {
+      case 1:
+        surface.fillRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]]);
+        i += 6;
+        break;
+      case 2:
+        surface.strokeRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]], ops[i + 6]);
+        i += 7;
+        break;
+      case 3: {
+        const maxWidth = ops[i + 7];
+        surface.fillText(strings[ops[i + 1]], ops[i + 2], ops[i + 3], strings[ops[i + 4]],
+          ops[i + 5] === 1 ? 'center' : 'left', strings[ops[i + 6]], Number.isNaN(maxWidth) ? undefined : maxWidth);
+        i += 8;
+        break;
+      }
+      default:
+        throw new Error(`unknown drawing command ${ops[i]}`);
+    }
+  }
+}
+
 // A benchmark may set globalThis.__velmoraPngEncoder to 'core' or 'canvas' to compare the
 // two encoders in an engine; it takes precedence over the caller's choice.
 const chosenEncoder = (encoder) => globalThis.__velmoraPngEncoder ?? encoder;
@@ -88,26 +118,26 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
   const setFont = (value) => {
     if (value !== font) ctx.font = font = value;
   };
+  const openCanvas = (width, height, scale) => {
+    try {
+      canvas = makeCanvas(width, height);
+      // Opaque: the image is filled white first, and an opaque canvas encodes RGB, not RGBA.
+      ctx = canvas ? canvas.getContext('2d', { alpha: false, willReadFrequently: coreEncoder }) : null;
+    } catch {
+      ctx = null;
+    }
+    if (!ctx) return false;
+    ctx.scale(scale, scale);
+    ctx.textBaseline = 'middle';
+    return true;
+  };
 
   return {
     get canvas() {
       return canvas;
     },
     open(width, height, scale) {
-      return drawing.add(() => this.openCanvas(width, height, scale));
-    },
-    openCanvas(width, height, scale) {
-      try {
-        canvas = makeCanvas(width, height);
-        // Opaque: the image is filled white first, and an opaque canvas encodes RGB, not RGBA.
-        ctx = canvas ? canvas.getContext('2d', { alpha: false, willReadFrequently: coreEncoder }) : null;
-      } catch {
-        ctx = null;
-      }
-      if (!ctx) return false;
-      ctx.scale(scale, scale);
-      ctx.textBaseline = 'middle';
-      return true;
+      return drawing.add(() => openCanvas(width, height, scale));
     },
     fillRect(x, y, width, height, color) {
       setFill(color);
@@ -125,37 +155,9 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
       if (maxWidth === undefined) ctx.fillText(text, x, y);
       else ctx.fillText(text, x, y, maxWidth);
     },
-    /**
-     * Replays a batch of drawing commands from the core (see wasm/exports_doc_bindings.cpp):
-     * string i is the UTF-8 of `texts` between ends[i - 1] and ends[i].
-     */
+    /** A batch of drawing commands from the core (`replay`). */
     draw(ops, texts, ends) {
-      drawing.add(() => this.replay(ops, texts, ends));
-    },
-    replay(ops, texts, ends) {
-      const strings = new Array(ends.length);
-      for (let k = 0, from = 0; k < ends.length; from = ends[k++]) strings[k] = utf8.decode(texts.subarray(from, ends[k]));
-      for (let i = 0; i < ops.length; ) {
-        switch (ops[i]) {
-          case 1:
-            this.fillRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]]);
-            i += 6;
-            break;
-          case 2:
-            this.strokeRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]], ops[i + 6]);
-            i += 7;
-            break;
-          case 3: {
-            const maxWidth = ops[i + 7];
-            this.fillText(strings[ops[i + 1]], ops[i + 2], ops[i + 3], strings[ops[i + 4]],
-              ops[i + 5] === 1 ? 'center' : 'left', strings[ops[i + 6]], Number.isNaN(maxWidth) ? undefined : maxWidth);
-            i += 8;
-            break;
-          }
-          default:
-            throw new Error(`unknown drawing command ${ops[i]}`);
-        }
-      }
+      drawing.add(() => replay(this, ops, texts, ends));
     },
     measureText(text, cssFont) {
       return measuring.add(() => {
