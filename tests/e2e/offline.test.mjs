@@ -245,14 +245,16 @@ describe('offline', () => {
     const site = await switchableServer(distDir);
     const context = await browser.newContext();
     try {
-      const { page } = await openPage(context, site.url);
-      await controlled(page);
+      // Routed before the page and its worker exist: a route added once the worker runs
+      // was sometimes not yet in force for it, and the request went out to the network.
       const seen = [];
       await context.route('https://velmora.local.site/**', (route) => {
         seen.push({ url: route.request().url(), byWorker: route.request().serviceWorker() !== null });
         // The page's fetch is a cross-origin one: the answer says it may be read.
         return route.fulfill({ status: 200, headers: { 'Access-Control-Allow-Origin': '*' }, body: 'hosted' });
       });
+      const { page } = await openPage(context, site.url);
+      await controlled(page);
       const answer = await page.evaluate(() =>
         fetch('https://velmora.local.site/example-en.xlsx').then((r) => r.text(), (e) => String(e)),
       );
