@@ -1,4 +1,4 @@
-// PNG encoding: rows converted to RGB or RGBA, filtered, and compressed by zlib as they come.
+// PNG encoding: rows converted to RGB or RGBA, filtered, and compressed as they come.
 #include "velmora/exports/png_encoder.hpp"
 
 #include <algorithm>
@@ -11,7 +11,8 @@
 #include <utility>
 
 #include <libdeflate.h>
-#include <zlib.h>
+
+#include "row_deflater.hpp"
 
 namespace velmora::exports {
 
@@ -103,6 +104,59 @@ bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
 // |v| of the byte read as signed: the distance of a filtered byte from zero.
 inline std::uint32_t cost(std::uint8_t v) { return static_cast<std::uint32_t>(std::abs(static_cast<std::int8_t>(v))); }
 
+#ifdef __EMSCRIPTEN__
+// WebAssembly has no vector code here, so the sums of |v| run eight bytes at a time in a
+// 64-bit word. A byte v ≥ 0x80 (negative) xor 0xFF is |v| − 1, so the lanes hold |v| less
+// one for each negative byte, counted apart; they are summed in 16-bit lanes, which 256
+// words cannot overflow (256 × 2 × 127).
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+
+inline std::uint64_t load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline std::uint64_t sumLanes16(std::uint64_t v) {
+  return (v & 0xFFFF) + ((v >> 16) & 0xFFFF) + ((v >> 32) & 0xFFFF) + (v >> 48);
+}
+
+// The sum of |v| over the bytes, and (with `above`) over the bytes less the ones `bpp` before.
+template <bool kDifference>
+std::uint64_t sumOfCosts(const std::uint8_t* p, std::size_t n, std::size_t bpp) {
+  std::uint64_t total = 0;
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    const std::size_t end = std::min(n, i + 8 * 256);
+    std::uint64_t lanes = 0;
+    for (; i + 8 <= end; i += 8) {
+      std::uint64_t w = load64(p + i);
+      if constexpr (kDifference) {
+        const std::uint64_t y = load64(p + i - bpp);
+        w = ((w | kHigh) - (y & ~kHigh)) ^ ((w ^ ~y) & kHigh);  // byte-wise w − y
+      }
+      const std::uint64_t negative = (w & kHigh) >> 7;
+      w ^= negative * 0xFF;
+      lanes += (w & kEven) + ((w >> 8) & kEven);
+      total += static_cast<std::uint64_t>(__builtin_popcountll(negative));
+    }
+    total += sumLanes16(lanes);
+  }
+  for (; i < n; ++i) total += cost(kDifference ? static_cast<std::uint8_t>(p[i] - p[i - bpp]) : p[i]);
+  return total;
+}
+
+void addCosts(const std::uint8_t* row, std::size_t from, std::size_t to, int bpp, std::uint64_t& none,
+              std::uint64_t& sub) {
+  const std::size_t b = static_cast<std::size_t>(bpp);
+  for (std::size_t i = from; i < std::min(to, b); ++i) sub += cost(row[i]);
+  if (from >= to) return;
+  none += sumOfCosts<false>(row + from, to - from, b);
+  const std::size_t start = std::max(from, b);
+  if (start < to) sub += sumOfCosts<true>(row + start, to - start, b);
+}
+#else
 // What a row's samples [from, to) add to its "none" and "sub" costs, the sums of |v|
 // over the row filtered each way. Branch-free loops with 32-bit sums (a row of 2^24
 // pixels × 4 × 128 would not fit, so long rows sum in 64 bits), which the compiler turns
@@ -120,6 +174,7 @@ void addCosts(const std::uint8_t* row, std::size_t from, std::size_t to, int bpp
     sub += sub32;
   }
 }
+#endif
 
 // The row's samples filtered as "sub" or "none" behind the filter byte.
 void writeSubOrNone(const std::uint8_t* row, std::size_t n, int bpp, bool sub, std::uint8_t* out) {
@@ -150,12 +205,8 @@ void putChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uin
   put32(out, libdeflate_crc32(0, out.data() + start, size + 4));
 }
 
-// A run of rows equal to the row above filters to "up" and zeros. Such runs are most rows
-// of a drawing; instead of compressing them byte by byte, the stream is cut at a full
-// flush (no later match reaches back across the cut) and a piece compressed once per image
-// for a run of that length is put in. Shorter runs go through the stream like other rows.
-constexpr int kRunThreshold = 4;
-constexpr int kRunPieces[] = {64, 8, 1};  // rows per precompressed piece, largest first
+// A row equal to the row above filters to "up" and zeros: such rows are most rows of a
+// drawing, and they are written without being filtered or read again.
 constexpr std::uint32_t kAdlerBase = 65521;
 
 }  // namespace
@@ -184,30 +235,8 @@ struct PngRowWriter::State {
   bool filteredUp = false;
   std::vector<std::uint8_t> fresh;  // a span's new samples
   std::vector<std::uint8_t> upRow;  // "up" of the row's samples, valid within spans
-  std::vector<std::uint8_t> equalRow;  // "up" and zeros
-  std::vector<std::uint8_t> pieces[std::size(kRunPieces)];
-  z_stream stream{};
-  bool streamOpen = false;
-  std::vector<std::uint8_t> zlib;  // zlib header, raw deflate data, Adler-32 at the end
-  std::uint32_t adler = 1;
-  std::uint8_t buffer[1 << 16];
-
-  ~State() {
-    if (streamOpen) deflateEnd(&stream);
-  }
-
-  void deflateInto(z_stream& z, std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size,
-                   int flush) {
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(size);
-    do {
-      z.next_out = buffer;
-      z.avail_out = sizeof buffer;
-      const int rc = ::deflate(&z, flush);
-      if (rc == Z_STREAM_ERROR) throw std::runtime_error("PNG compression failed");
-      out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
-    } while (z.avail_out == 0 || z.avail_in != 0);
-  }
+  std::unique_ptr<RowDeflater> deflater;
+  std::uint32_t adler = 1;  // of the rows as filtered
 
   // The Adler-32 of `count` rows of "up" and zeros, without reading them.
   void adlerOfEqualRows(int count) {
@@ -220,40 +249,12 @@ struct PngRowWriter::State {
     adler = static_cast<std::uint32_t>((s2 << 16) | s1);
   }
 
-  // The raw deflate data of `rows` equal rows, complete blocks ending on a byte boundary
-  // and referring to nothing before them.
-  const std::vector<std::uint8_t>& piece(std::size_t index) {
-    std::vector<std::uint8_t>& out = pieces[index];
-    if (!out.empty()) return out;
-    z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("out of memory");
-    try {
-      for (int i = 0; i < kRunPieces[index]; ++i) deflateInto(z, out, equalRow.data(), equalRow.size(), Z_NO_FLUSH);
-      deflateInto(z, out, nullptr, 0, Z_FULL_FLUSH);
-    } catch (...) {
-      deflateEnd(&z);
-      throw;
-    }
-    deflateEnd(&z);
-    return out;
-  }
-
   void flushEqualRows() {
-    int count = pendingEqualRows;
+    const int count = pendingEqualRows;
     if (count == 0) return;
     pendingEqualRows = 0;
     adlerOfEqualRows(count);
-    if (count < kRunThreshold) {
-      for (int i = 0; i < count; ++i) deflateInto(stream, zlib, equalRow.data(), equalRow.size(), Z_NO_FLUSH);
-      return;
-    }
-    deflateInto(stream, zlib, nullptr, 0, Z_FULL_FLUSH);
-    for (std::size_t p = 0; p < std::size(kRunPieces); ++p) {
-      for (; count >= kRunPieces[p]; count -= kRunPieces[p]) {
-        const std::vector<std::uint8_t>& bytes = piece(p);
-        zlib.insert(zlib.end(), bytes.begin(), bytes.end());
-      }
-    }
+    deflater->addZeroRows(2, count);
   }
 
   // The Adler-32 after `count` zero bytes: the first sum stays, the second adds it once per byte.
@@ -273,10 +274,11 @@ struct PngRowWriter::State {
         done = to;
       }
       adlerOfZeros(samples - done);
+      deflater->addRowWithin(filtered.data(), upSpans);
     } else {
       adler = libdeflate_adler32(adler, filtered.data(), filtered.size());
+      deflater->addRow(filtered.data());
     }
-    deflateInto(stream, zlib, filtered.data(), filtered.size(), Z_NO_FLUSH);
   }
 
   // The first row: no row above, so "sub" or "none".
@@ -296,6 +298,11 @@ struct PngRowWriter::State {
     const std::size_t n = samples;
     const std::size_t b = static_cast<std::size_t>(channels);
     std::uint64_t up = 0;
+    // Where most of the row changed, its costs are summed again once instead of changed
+    // span by span (which reads each span twice).
+    std::size_t changed = 0;
+    for (const auto& [from, to] : spans) changed += to - from;
+    const bool whole = 2 * changed >= static_cast<std::size_t>(width);
     for (auto& [from, to] : spans) {
       const std::size_t pixels = to - from;
       convertRow(source + 4 * from, fresh.data(), static_cast<int>(pixels), format, channels);
@@ -304,8 +311,10 @@ struct PngRowWriter::State {
       // "sub" of a sample depends on the one bpp before it, so it changes up to bpp past the span.
       const std::size_t subTo = std::min(n, to + b);
       std::uint64_t oldNone = 0, oldSub = 0, newNone = 0, newSub = 0;
-      addCosts(row.data(), from, to, channels, oldNone, oldSub);
-      for (std::size_t i = to; i < subTo; ++i) oldSub += cost(static_cast<std::uint8_t>(row[i] - row[i - b]));
+      if (!whole) {
+        addCosts(row.data(), from, to, channels, oldNone, oldSub);
+        for (std::size_t i = to; i < subTo; ++i) oldSub += cost(static_cast<std::uint8_t>(row[i] - row[i - b]));
+      }
       std::uint32_t up32 = 0;
       for (std::size_t i = from; i < to; ++i) {
         const std::uint8_t d = static_cast<std::uint8_t>(fresh[i - from] - row[i]);
@@ -314,10 +323,15 @@ struct PngRowWriter::State {
       }
       up += up32;
       std::memcpy(row.data() + from, fresh.data(), to - from);
+      if (whole) continue;
       addCosts(row.data(), from, to, channels, newNone, newSub);
       for (std::size_t i = to; i < subTo; ++i) newSub += cost(static_cast<std::uint8_t>(row[i] - row[i - b]));
       rowNone = rowNone - oldNone + newNone;
       rowSub = rowSub - oldSub + newSub;
+    }
+    if (whole) {
+      rowNone = rowSub = 0;
+      addCosts(row.data(), 0, n, channels, rowNone, rowSub);
     }
     // Samples equal to the row above (the source differed in alpha alone) are "up" too.
     if (up == 0 || (up < rowSub && up < rowNone)) {
@@ -386,13 +400,7 @@ PngRowWriter::PngRowWriter(int width, int height, PixelFormat format, bool alpha
   s.fresh.resize(s.samples);
   s.upRow.resize(s.samples);
   s.filtered.resize(s.samples + 1);
-  s.equalRow.assign(s.samples + 1, 0);
-  s.equalRow[0] = 2;
-  if (deflateInit2(&s.stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("out of memory");
-  s.streamOpen = true;
-  // Deflate with a 32 KiB window, no dictionary, fastest level.
-  s.zlib = {0x78, 0x01};
+  s.deflater = std::make_unique<RowDeflater>(s.samples + 1);
 }
 
 PngRowWriter::~PngRowWriter() = default;
@@ -426,21 +434,18 @@ std::vector<std::uint8_t> PngRowWriter::finish() {
   State& s = *state_;
   if (s.rowsAdded != s.height) throw std::logic_error("PNG rows missing");
   s.flushEqualRows();
-  s.stream.next_in = nullptr;
-  s.stream.avail_in = 0;
-  for (;;) {
-    s.stream.next_out = s.buffer;
-    s.stream.avail_out = sizeof s.buffer;
-    const int rc = ::deflate(&s.stream, Z_FINISH);
-    s.zlib.insert(s.zlib.end(), s.buffer, s.buffer + (sizeof s.buffer - s.stream.avail_out));
-    if (rc == Z_STREAM_END) break;
-    if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("PNG compression failed");
+  // Deflate with a 32 KiB window, no dictionary, fastest level; the Adler-32 at the end.
+  std::vector<std::uint8_t> zlib = {0x78, 0x01};
+  {
+    std::vector<std::uint8_t> data = s.deflater->finish();
+    s.deflater.reset();
+    zlib.insert(zlib.end(), data.begin(), data.end());
   }
-  for (int shift = 24; shift >= 0; shift -= 8) s.zlib.push_back(static_cast<std::uint8_t>(s.adler >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8) zlib.push_back(static_cast<std::uint8_t>(s.adler >> shift));
 
   static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> out(signature, signature + 8);
-  out.reserve(s.zlib.size() + s.zlib.size() / kChunkSize * 12 + 64);
+  out.reserve(zlib.size() + zlib.size() / kChunkSize * 12 + 64);
   std::uint8_t header[13];
   const auto be32 = [](std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v >> 24);
@@ -454,10 +459,9 @@ std::vector<std::uint8_t> PngRowWriter::finish() {
   header[9] = s.channels == 4 ? 6 : 2;       // RGBA or RGB
   header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering, no interlace
   putChunk(out, "IHDR", header, sizeof header);
-  for (std::size_t at = 0; at < s.zlib.size(); at += kChunkSize)
-    putChunk(out, "IDAT", s.zlib.data() + at, std::min(kChunkSize, s.zlib.size() - at));
+  for (std::size_t at = 0; at < zlib.size(); at += kChunkSize)
+    putChunk(out, "IDAT", zlib.data() + at, std::min(kChunkSize, zlib.size() - at));
   putChunk(out, "IEND", nullptr, 0);
-  s.zlib = {};
   return out;
 }
 
