@@ -8,7 +8,10 @@
 // A canvas whose pixels the core encodes is drawn in memory (`willReadFrequently`): an
 // accelerated canvas draws on the graphics processor and hands every band back from
 // there, which in WebKitGTK under a software renderer cost several times the drawing
-// and the encoding together.
+// and the encoding together. It is also only as tall as a band of the image: the drawing
+// commands are kept, and each band is drawn from those that reach into it, read back and
+// encoded before the next, so the whole raster (164 MB for the largest image) never exists.
+// A band is drawn translated by whole pixels, so every pixel comes out as on a whole canvas.
 import { createPngEncoderWith, generatePngDiagram, loadCore } from './core/velmora.js';
 import { spanAsync, spanSum } from './profile.js';
 
@@ -35,51 +38,56 @@ async function encodeWithCanvas(canvas) {
   return new Uint8Array(await blob.arrayBuffer());
 }
 
-// Rows read back and encoded at a time: 256 rows of the widest image are under 3 MB.
-const bandRows = 256;
+// Rows of the image drawn at a time on the core encoder's canvas, and rows of it read back
+// and encoded at a time: 256 rows of the widest image are under 3 MB.
+const drawRows = 256;
+const readRows = 256;
 
-async function encodeWithCore(canvas, ctx) {
-  const { width, height } = canvas;
-  const encoder = createPngEncoderWith(await loadCore(), width, height);
-  const reading = spanSum('PNG: read pixels');
-  const encoding = spanSum('PNG: encode rows');
-  try {
-    for (let top = 0; top < height; top += bandRows) {
-      const rows = Math.min(bandRows, height - top);
-      const band = reading.add(() => ctx.getImageData(0, top, width, rows).data);
-      if (!encoding.add(() => encoder.addRows(band, rows))) return null;
-    }
-  } catch (error) {
-    encoder.finish();  // lets the module's encoder go
-    throw error;
+/** The strings of a batch: string i is the UTF-8 of `texts` between ends[i - 1] and ends[i]. */
+function batchStrings(texts, ends) {
+  const strings = new Array(ends.length);
+  for (let k = 0, from = 0; k < ends.length; from = ends[k++]) strings[k] = utf8.decode(texts.subarray(from, ends[k]));
+  return strings;
+}
+
+const fontSizes = new Map();
+// The pixel size of a CSS font ("bold 14px …").
+function fontSize(font) {
+  let size = fontSizes.get(font);
+  if (size === undefined) {
+    size = Number(/([\d.]+)px/.exec(font)?.[1] ?? 100);
+    fontSizes.set(font, size);
   }
-  const bytes = encoding.add(() => encoder.finish());
-  reading.done();
-  encoding.done();
-  return bytes;
+  return size;
 }
 
 /**
  * Replays a batch of drawing commands from the core on `surface` (see
- * wasm/exports_doc_bindings.cpp): string i is the UTF-8 of `texts` between ends[i - 1] and ends[i].
+ * wasm/exports_doc_bindings.cpp), with `within(top, bottom)` (image units) leaving out the
+ * commands that cannot reach that band of rows: a rectangle and its stroke by their edges,
+ * a text (drawn on its middle line) by its font size, each with a margin for anti-aliasing.
  */
-function replay(surface, ops, texts, ends) {
-  const strings = new Array(ends.length);
-  for (let k = 0, from = 0; k < ends.length; from = ends[k++]) strings[k] = utf8.decode(texts.subarray(from, ends[k]));
+function replay(surface, ops, strings, within = null) {
   for (let i = 0; i < ops.length; ) {
     switch (ops[i]) {
       case 1:
-        surface.fillRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]]);
+        if (!within || within(ops[i + 2] - 2, ops[i + 2] + ops[i + 4] + 2))
+          surface.fillRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]]);
         i += 6;
         break;
-      case 2:
-        surface.strokeRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]], ops[i + 6]);
+      case 2: {
+        const margin = ops[i + 6] / 2 + 2;
+        if (!within || within(ops[i + 2] - margin, ops[i + 2] + ops[i + 4] + margin))
+          surface.strokeRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]], ops[i + 6]);
         i += 7;
         break;
+      }
       case 3: {
         const maxWidth = ops[i + 7];
-        surface.fillText(strings[ops[i + 1]], ops[i + 2], ops[i + 3], strings[ops[i + 4]],
-          ops[i + 5] === 1 ? 'center' : 'left', strings[ops[i + 6]], Number.isNaN(maxWidth) ? undefined : maxWidth);
+        const reach = within ? fontSize(strings[ops[i + 4]]) * 1.5 + 2 : 0;
+        if (!within || within(ops[i + 3] - reach, ops[i + 3] + reach))
+          surface.fillText(strings[ops[i + 1]], ops[i + 2], ops[i + 3], strings[ops[i + 4]],
+            ops[i + 5] === 1 ? 'center' : 'left', strings[ops[i + 6]], Number.isNaN(maxWidth) ? undefined : maxWidth);
         i += 8;
         break;
       }
@@ -95,12 +103,16 @@ const chosenEncoder = (encoder) => globalThis.__velmoraPngEncoder ?? encoder;
 
 /**
  * A fresh surface; `makeCanvas(width, height)` may replace the canvas factory, `encoder`
- * ('canvas' or 'core') chooses the PNG encoder.
+ * ('canvas' or 'core') chooses the PNG encoder, `bandRows` the rows drawn at a time for the
+ * core's encoder.
  */
-export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas' } = {}) {
+export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas', bandRows = drawRows } = {}) {
   const coreEncoder = chosenEncoder(encoder) === 'core';
   let canvas = null;
   let ctx = null;
+  // For the core's encoder: the whole image's size and scale, and the batches drawn so far.
+  let image = null;
+  const batches = [];
   // What the context holds, so that repeated values are not parsed again.
   let font = '';
   let fill = '';
@@ -120,7 +132,7 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
   };
   const openCanvas = (width, height, scale) => {
     try {
-      canvas = makeCanvas(width, height);
+      canvas = makeCanvas(width, coreEncoder ? Math.min(height, bandRows) : height);
       // Opaque: the image is filled white first, and an opaque canvas encodes RGB, not RGBA.
       ctx = canvas ? canvas.getContext('2d', { alpha: false, willReadFrequently: coreEncoder }) : null;
     } catch {
@@ -129,7 +141,41 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
     if (!ctx) return false;
     ctx.scale(scale, scale);
     ctx.textBaseline = 'middle';
+    image = { width, height, scale };
     return true;
+  };
+
+  // The image drawn a band at a time, each band read back and encoded.
+  const encodeInBands = async (surface) => {
+    const { width, height, scale } = image;
+    const encoder = createPngEncoderWith(await loadCore(), width, height);
+    const reading = spanSum('PNG: read pixels');
+    const encoding = spanSum('PNG: encode rows');
+    try {
+      for (let top = 0; top < height; top += bandRows) {
+        const rows = Math.min(bandRows, height - top);
+        const from = top / scale;
+        const to = (top + rows) / scale;
+        const within = (low, high) => low < to && high > from;
+        drawing.add(() => {
+          ctx.setTransform(scale, 0, 0, scale, 0, -top);
+          for (const batch of batches) replay(surface, batch.ops, batch.strings, within);
+        });
+        for (let y = 0; y < rows; y += readRows) {
+          const n = Math.min(readRows, rows - y);
+          const band = reading.add(() => ctx.getImageData(0, y, width, n).data);
+          if (!encoding.add(() => encoder.addRows(band, n))) return null;
+        }
+      }
+    } catch (error) {
+      encoder.finish();  // lets the module's encoder go
+      throw error;
+    }
+    const bytes = encoding.add(() => encoder.finish());
+    drawing.done();
+    reading.done();
+    encoding.done();
+    return bytes;
   };
 
   return {
@@ -155,9 +201,13 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
       if (maxWidth === undefined) ctx.fillText(text, x, y);
       else ctx.fillText(text, x, y, maxWidth);
     },
-    /** A batch of drawing commands from the core (`replay`). */
+    /** A batch of drawing commands from the core (`replay`): drawn, or kept for the bands. */
     draw(ops, texts, ends) {
-      drawing.add(() => replay(this, ops, texts, ends));
+      drawing.add(() => {
+        const strings = batchStrings(texts, ends);
+        if (coreEncoder) batches.push({ ops, strings });
+        else replay(this, ops, strings);
+      });
     },
     measureText(text, cssFont) {
       return measuring.add(() => {
@@ -166,9 +216,10 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
       });
     },
     encodePng() {
-      drawing.done();
       measuring.done();
-      return spanAsync('PNG: encode', () => (coreEncoder ? encodeWithCore(canvas, ctx) : encodeWithCanvas(canvas)));
+      if (coreEncoder) return spanAsync('PNG: encode', () => encodeInBands(this));
+      drawing.done();
+      return spanAsync('PNG: encode', () => encodeWithCanvas(canvas));
     },
   };
 }

@@ -89,7 +89,8 @@ test('the canvas surface draws the PNG at two pixels per unit with the diagram c
 });
 
 test('the core\'s encoder and the canvas\'s write the same pixels', async () => {
-  // Two rows of racks of 42 U: 1,788 pixel rows, so the core's encoder takes several bands.
+  // Two rows of racks of 42 U: 1,788 pixel rows, so the core's encoder takes several bands,
+  // drawn 256 rows at a time, and (to cut through every kind of drawing) 97 rows at a time.
   const data = diagram([
     device('R1', '服务器', 'web-01', 1, 2, { description: 'first line' }), device('R1', '网络设备', 'sw', 10, 10),
     device('R2', '服务器', 'db', 40, 42), device('R3', '网络设备', 'edge', 5, 8),
@@ -103,14 +104,19 @@ test('the core\'s encoder and the canvas\'s write the same pixels', async () => 
       ctx.drawImage(bitmap, 0, 0);
       return { width: bitmap.width, height: bitmap.height, data: ctx.getImageData(0, 0, bitmap.width, bitmap.height).data };
     };
-    const [canvas, core] = await Promise.all(['canvas', 'core'].map(async (encoder) => pixels(await exportPng(data, settings, { encoder }))));
-    let differing = 0;
-    for (let i = 0; i < canvas.data.length; i++) if (canvas.data[i] !== core.data[i]) differing++;
-    return { canvas: [canvas.width, canvas.height], core: [core.width, core.height], differing };
+    const options = [{ encoder: 'canvas' }, { encoder: 'core' }, { encoder: 'core', bandRows: 97 }];
+    const [canvas, ...cores] = await Promise.all(options.map(async (o) => pixels(await exportPng(data, settings, o))));
+    return cores.map((core) => {
+      let differing = 0;
+      for (let i = 0; i < canvas.data.length; i++) if (canvas.data[i] !== core.data[i]) differing++;
+      return { canvas: [canvas.width, canvas.height], core: [core.width, core.height], differing };
+    });
   }, { data, settings: settings({ perRow: 2 }) });
-  assert.deepEqual(result.core, result.canvas);
-  assert.ok(result.canvas[1] > 512, `${result.canvas[1]} rows`);
-  assert.equal(result.differing, 0);
+  for (const r of result) {
+    assert.deepEqual(r.core, r.canvas);
+    assert.ok(r.canvas[1] > 512, `${r.canvas[1]} rows`);
+    assert.equal(r.differing, 0);
+  }
 });
 
 test('the page surface reports a missing canvas and a failed encoding in the settings language', async () => {
