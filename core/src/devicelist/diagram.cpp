@@ -35,14 +35,12 @@ DiagramData makeDiagramData(std::vector<Device> devices) {
       lastType = &d.type;
     }
   }
-  // Each rack's devices from the top down (stable for equal ends), copied once in that order.
+  // Each rack's devices from the top down (stable for equal ends).
   data.racks.reserve(members.size());
   for (auto& indexes : members) {
     std::stable_sort(indexes.begin(), indexes.end(),
                      [&devices](std::size_t a, std::size_t b) { return devices[a].end > devices[b].end; });
-    Rack& rack = data.racks.emplace_back(Rack{devices[indexes.front()].rack, {}});
-    rack.devices.reserve(indexes.size());
-    for (std::size_t i : indexes) rack.devices.push_back(devices[i]);
+    data.racks.push_back(Rack{devices[indexes.front()].rack, std::move(indexes)});
   }
   data.devices = std::move(devices);
   return data;
