@@ -39,7 +39,7 @@ void printRacks(const DiagramData& data, std::string_view lang) {
   for (const auto& rack : data.racks) {
     const std::string pad(width - text::utf16Length(rack.name), ' ');
     std::printf("  %s%s  %s\n", rack.name.c_str(), pad.c_str(),
-                translate("{n} 台设备", lang, {{"n", rack.devices.size()}}).c_str());
+                translate("{n} 台设备", lang, {{"n", rack.deviceIndexes.size()}}).c_str());
   }
 }
 

@@ -71,7 +71,7 @@ std::vector<std::uint8_t> generatePdf(const DiagramData& data, const Settings& s
     {
       // A fresh text layout per page: Pango takes the context's transformation when made.
       auto drawing = createCairoContextSurface(cr, groups);
-      exports::drawRackPage(*drawing, page, data.racks[r], settings);
+      exports::drawRackPage(*drawing, page, data, data.racks[r], settings);
     }
     cairo_restore(cr);
     cairo_show_page(cr);

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "envelope.hpp"
@@ -68,6 +69,22 @@ inline DiagramData diagramFromJson(const Json& value) {
   if (const Json* devices = list("devices"))
     for (const Json& d : *devices) data.devices.push_back(deviceFromJson(d));
   if (const Json* racks = list("racks")) {
+    // A rack's device given as an object (a copied list carries its devices so) stands for
+    // the list's equal device, found by its row; one the list does not hold is kept apart
+    // (rackOnlyDevices).
+    std::vector<std::pair<int, std::size_t>> byRow;
+    auto indexOf = [&](Device device) {
+      if (byRow.empty() && !data.devices.empty()) {
+        byRow.reserve(data.devices.size());
+        for (std::size_t i = 0; i < data.devices.size(); ++i) byRow.emplace_back(data.devices[i].sourceRow, i);
+        std::sort(byRow.begin(), byRow.end());
+      }
+      for (auto at = std::lower_bound(byRow.begin(), byRow.end(), std::pair<int, std::size_t>{device.sourceRow, 0});
+           at != byRow.end() && at->first == device.sourceRow; ++at)
+        if (data.devices[at->second] == device) return at->second;
+      data.rackOnlyDevices.push_back(std::move(device));
+      return data.devices.size() + data.rackOnlyDevices.size() - 1;
+    };
     for (const Json& r : *racks) {
       Rack rack;
       if (r.is_object()) {
@@ -76,9 +93,9 @@ inline DiagramData diagramFromJson(const Json& value) {
         if (auto devices = r.find("devices"); devices != r.end() && devices->is_array()) {
           for (const Json& d : *devices) {
             if (d.is_number_unsigned() && d.get<std::size_t>() < data.devices.size())
-              rack.devices.push_back(data.devices[d.get<std::size_t>()]);
+              rack.deviceIndexes.push_back(d.get<std::size_t>());
             else if (d.is_object())
-              rack.devices.push_back(deviceFromJson(d));
+              rack.deviceIndexes.push_back(indexOf(deviceFromJson(d)));
             else
               throw std::invalid_argument("diagram data is malformed");
           }
@@ -103,6 +120,12 @@ inline std::shared_ptr<const DiagramData> diagramArgument(const emscripten::val&
   const Json value = Json::parse(argument.as<std::string>(), nullptr, false);
   if (value.is_discarded()) throw std::invalid_argument("diagram data is malformed");
   return std::make_shared<const DiagramData>(diagramFromJson(value));
+}
+
+// A rack's index as an index into the list: a held list's racks hold only its devices.
+inline std::size_t listIndex(const DiagramData& data, std::size_t index) {
+  if (index >= data.devices.size()) throw std::out_of_range("a rack's device is not in the list");
+  return index;
 }
 
 inline void appendJsonString(std::string& out, std::string_view s) {
@@ -139,11 +162,8 @@ inline std::string diagramText(const DiagramData& data, int handle) {
   out.reserve(data.devices.size() * 160 + 256);
   out += okTextStart;
   out += R"("handle":)" + std::to_string(handle) + R"(,"value":{"devices":[)";
-  std::unordered_map<int, std::size_t> indexOfRow;
-  indexOfRow.reserve(data.devices.size());
   for (std::size_t i = 0; i < data.devices.size(); ++i) {
     const Device& d = data.devices[i];
-    indexOfRow.emplace(d.sourceRow, i);
     if (i) out += ',';
     out += R"({"type":)";
     appendJsonString(out, d.type);
@@ -165,9 +185,9 @@ inline std::string diagramText(const DiagramData& data, int handle) {
     out += R"({"name":)";
     appendJsonString(out, data.racks[r].name);
     out += R"(,"devices":[)";
-    for (std::size_t k = 0; k < data.racks[r].devices.size(); ++k) {
+    for (std::size_t k = 0; k < data.racks[r].deviceIndexes.size(); ++k) {
       if (k) out += ',';
-      out += std::to_string(indexOfRow.at(data.racks[r].devices[k].sourceRow));
+      out += std::to_string(listIndex(data, data.racks[r].deviceIndexes[k]));
     }
     out += "]}";
   }
@@ -295,13 +315,7 @@ inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
   out.numbers.push_back(static_cast<std::int32_t>(data.devices.size()));
   out.numbers.push_back(static_cast<std::int32_t>(data.racks.size()));
   out.numbers.push_back(static_cast<std::int32_t>(data.types.size()));
-  // Racks hold copies of the devices; the sheet row tells which (as in diagramText): the
-  // rows with their first device, in row order (a read list is in it already), looked
-  // up by halves.
-  std::vector<std::pair<int, std::int32_t>> byRow(data.devices.size());
-  for (std::size_t i = 0; i < data.devices.size(); ++i) {
-    const Device& d = data.devices[i];
-    byRow[i] = {d.sourceRow, static_cast<std::int32_t>(i)};
+  for (const Device& d : data.devices) {
     text(0, d.type);
     text(1, d.name);
     text(2, d.rack);
@@ -310,18 +324,10 @@ inline bool packDiagram(const DiagramData& data, PackedDiagram& out) {
     text(5, d.serial);
     out.numbers.insert(out.numbers.end(), {d.start, d.end, d.sourceRow});
   }
-  const auto rowOrder = [](const std::pair<int, std::int32_t>& a, const std::pair<int, std::int32_t>& b) {
-    return a.first < b.first;
-  };
-  if (!std::is_sorted(byRow.begin(), byRow.end(), rowOrder)) std::stable_sort(byRow.begin(), byRow.end(), rowOrder);
   for (const Rack& rack : data.racks) {
     text(2, rack.name);
-    out.numbers.push_back(static_cast<std::int32_t>(rack.devices.size()));
-    for (const Device& d : rack.devices) {
-      const auto at = std::lower_bound(byRow.begin(), byRow.end(), std::pair<int, std::int32_t>{d.sourceRow, 0}, rowOrder);
-      if (at == byRow.end() || at->first != d.sourceRow) throw std::out_of_range("a rack's device is not in the list");
-      out.numbers.push_back(at->second);
-    }
+    out.numbers.push_back(static_cast<std::int32_t>(rack.deviceIndexes.size()));
+    for (std::size_t i : rack.deviceIndexes) out.numbers.push_back(static_cast<std::int32_t>(listIndex(data, i)));
   }
   for (const std::string& type : data.types) text(0, type);
   if (!buffers.clean) out.clear();

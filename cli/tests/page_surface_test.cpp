@@ -123,11 +123,11 @@ TEST(CliPdfPage, BatchedPagesPaintThePlainSurfacesPicture) {
       const auto groups = std::make_shared<cli::CairoGroups>();
       const Raster batched = paintPages(pages, scale, [&](cairo_t* cr, std::size_t r) {
         auto surface = cli::createCairoContextSurface(cr, groups);
-        exports::drawRackPage(*surface, pages[r], data.racks[r], settings);
+        exports::drawRackPage(*surface, pages[r], data, data.racks[r], settings);
       });
       const Raster plain = paintPages(pages, scale, [&](cairo_t* cr, std::size_t r) {
         auto surface = cli::createCairoContextSurface(cr, nullptr, cli::Batching::off);
-        exports::drawRackPage(*surface, pages[r], data.racks[r], settings);
+        exports::drawRackPage(*surface, pages[r], data, data.racks[r], settings);
       });
       EXPECT_EQ(groups->pictures.size(), 1u) << "one U grid shared by both pages";
       ASSERT_EQ(batched.pixels.size(), plain.pixels.size());

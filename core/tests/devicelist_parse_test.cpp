@@ -119,8 +119,8 @@ TEST(DeviceSheet, ValidListGroupsRacksAndTypes) {
   EXPECT_EQ(data.devices[1].sourceRow, 4);
   ASSERT_EQ(data.racks.size(), 3u);
   EXPECT_EQ(data.racks[0].name, "R1");
-  EXPECT_EQ(data.racks[0].devices[0].name, "db");  // end U high to low
-  EXPECT_EQ(data.racks[0].devices[1].name, "web-01");
+  EXPECT_EQ(data.devicesOf(data.racks[0])[0].name, "db");  // end U high to low
+  EXPECT_EQ(data.devicesOf(data.racks[0])[1].name, "web-01");
   EXPECT_EQ(data.racks[1].name, "R2");
   EXPECT_EQ(data.racks[2].name, "r1");
   EXPECT_EQ(data.types, (std::vector<std::string>{"服务器", "Server", "Storage Device"}));

@@ -34,7 +34,7 @@ std::vector<std::string> issuesOf(const std::vector<std::uint8_t>& bytes, const 
   return {};
 }
 
-std::vector<std::string> names(const std::vector<Device>& devices) {
+std::vector<std::string> names(const RackDevices& devices) {
   std::vector<std::string> out;
   for (const auto& d : devices) out.push_back(d.name);
   return out;
@@ -55,7 +55,7 @@ TEST(ReadDeviceList, OpenpyxlAndLibreOfficeWorkbooks) {
     // openpyxl stores the formula without a result; LibreOffice stores the result.
     EXPECT_EQ(data.devices[3].model, std::string(file).starts_with("libre") ? "MX" : "");
     ASSERT_EQ(data.racks.size(), 2u);
-    EXPECT_EQ(names(data.racks[0].devices), (std::vector<std::string>{"nas", "sw-01", "web-01"}));
+    EXPECT_EQ(names(data.devicesOf(data.racks[0])), (std::vector<std::string>{"nas", "sw-01", "web-01"}));
     EXPECT_EQ(data.types, (std::vector<std::string>{"Server", "网络设备", "Storage Device", "servers"}));
   }
 }

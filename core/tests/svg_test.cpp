@@ -195,7 +195,7 @@ TEST(SvgRackPages, OnePagePerRackWithItsOwnLegend) {
       EXPECT_EQ(doc.select_nodes("//text[.='Data Center Rack Diagram']").size(), 1u);
       EXPECT_EQ(doc.select_nodes("//text[.='Equipment type legend']").size(), 1u);
       const std::string summary = data.racks[r].name + "  ·  " +
-                                  std::to_string(data.racks[r].devices.size()) + " devices · 42U";
+                                  std::to_string(data.racks[r].deviceIndexes.size()) + " devices · 42U";
       EXPECT_EQ(doc.select_nodes(pugi::xpath_query(("//text[.='" + summary + "']").c_str())).size(), stats ? 1u : 0u);
       // 42 U rows with their two numbers each.
       EXPECT_EQ(doc.select_nodes("//text[.='42']").size(), 2u);

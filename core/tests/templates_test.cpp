@@ -25,7 +25,7 @@ TEST(TemplateWorkbooks, ImportWithDefaultSettings) {
     const DiagramData data = readDeviceList(bytes, s);
     EXPECT_EQ(data.devices.size(), 14u) << lang;
     EXPECT_EQ(data.racks.size(), 8u) << lang;
-    EXPECT_EQ(data.racks[0].devices.size(), 7u) << lang;
+    EXPECT_EQ(data.racks[0].deviceIndexes.size(), 7u) << lang;
     // Read in the default language too: the reader accepts every language's sheet.
     EXPECT_EQ(readDeviceList(bytes, defaultSettings()).devices.size(), 14u) << lang;
     // The headings equal those of a new table in the language.

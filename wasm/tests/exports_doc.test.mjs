@@ -29,6 +29,26 @@ test('the fragment is the same for shared and for copied device records', async 
   assert.equal(await core.escapeHtml(`<a href="x">'&'</a>`), '&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;');
 });
 
+test('a rack may hold copies of the list\'s devices, or a device the list does not hold', async () => {
+  const core = await importFacade();
+  const shared = await core.buildPreviewMarkup(data(), settings);
+  // Copies of the list's devices in the racks (as JSON makes them) draw as the devices themselves.
+  const copies = data();
+  copies.racks = copies.racks.map((rack) => ({ ...rack, devices: rack.devices.map((d) => ({ ...d })) }));
+  assert.equal(await core.buildPreviewMarkup(copies, settings), shared);
+  // A device only a rack holds is drawn in it and counted there, not in the list.
+  const extra = data();
+  const pdu = { type: 'Server', name: 'pdu-1', rack: 'R2', start: 7, end: 7, description: '', model: '', serial: '',
+    sourceRow: 3 };
+  extra.racks[1].devices.push(pdu, { ...extra.devices[1] });
+  const markup = await core.buildPreviewMarkup(extra, settings);
+  assert.match(markup, /^<div class="preview-toolbar"><span>2 racks · 2 devices<\/span>/);
+  assert.ok(markup.includes('title="pdu-1 · Server · U7–U7"'), markup);
+  assert.ok(markup.includes('<div class="rack-summary">3 devices · 42U</div>'), markup);
+  const word = await core.generateWordDocument(extra, settings);
+  assert.deepEqual(Array.from(word.slice(0, 2)), [0x50, 0x4b]);
+});
+
 test('a fragment under invalid settings is refused with the settings issues', async () => {
   const core = await importFacade();
   await assert.rejects(core.buildPreviewMarkup(data(), { ...settings, perRow: 0 }), {

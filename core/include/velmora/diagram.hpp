@@ -1,7 +1,9 @@
 // The validated device list and the error that carries user-facing issue lists.
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,20 +40,81 @@ struct Device {
   bool operator==(const Device&) const = default;
 };
 
+// One rack: its name and where its devices are in the list (see DiagramData::devicesOf),
+// so a list holds each device once however it is reached.
 struct Rack {
   std::string name;
-  std::vector<Device> devices;  // by end U, high to low
+  std::vector<std::size_t> deviceIndexes;  // by end U, high to low
 
   bool operator==(const Rack&) const = default;
 };
+
+class RackDevices;
 
 struct DiagramData {
   std::vector<Device> devices;     // sheet row order
   std::vector<Rack> racks;         // order of first appearance
   std::vector<std::string> types;  // distinct type texts, order of first appearance
+  // Devices a rack holds that `devices` does not: only data put together outside the core
+  // (the pages' own lists) can have them. A rack's index devices.size() + i names the i-th.
+  std::vector<Device> rackOnlyDevices;
+
+  // The device at a rack's index.
+  const Device& device(std::size_t index) const {
+    return index < devices.size() ? devices[index] : rackOnlyDevices[index - devices.size()];
+  }
+  // A rack's devices, by end U, high to low.
+  RackDevices devicesOf(const Rack& rack) const;
 
   bool operator==(const DiagramData&) const = default;
 };
+
+// A rack's devices as the list's own records: iterating yields `const Device&`. Valid
+// while the data and the rack it was made from are.
+class RackDevices {
+ public:
+  class iterator {
+   public:
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Device;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Device*;
+    using reference = const Device&;
+
+    iterator() = default;
+    iterator(const DiagramData* data, const std::size_t* at) : data_(data), at_(at) {}
+    const Device& operator*() const { return data_->device(*at_); }
+    const Device* operator->() const { return &**this; }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++at_;
+      return before;
+    }
+    bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+   private:
+    const DiagramData* data_ = nullptr;
+    const std::size_t* at_ = nullptr;
+  };
+
+  RackDevices(const DiagramData& data, const Rack& rack) : data_(&data), indexes_(&rack.deviceIndexes) {}
+  iterator begin() const { return {data_, indexes_->data()}; }
+  iterator end() const { return {data_, indexes_->data() + indexes_->size()}; }
+  std::size_t size() const { return indexes_->size(); }
+  bool empty() const { return indexes_->empty(); }
+  const Device& operator[](std::size_t i) const { return data_->device((*indexes_)[i]); }
+
+ private:
+  const DiagramData* data_;
+  const std::vector<std::size_t>* indexes_;
+};
+
+inline RackDevices DiagramData::devicesOf(const Rack& rack) const { return {*this, rack}; }
 
 // Builds racks and types from devices in sheet order.
 DiagramData makeDiagramData(std::vector<Device> devices);

@@ -49,7 +49,7 @@ Json diagramDataToJson(const DiagramData& data) {
   Json racks = Json::array();
   for (const auto& rack : data.racks) {
     Json list = Json::array();
-    for (const auto& d : rack.devices) list.push_back(deviceToJson(d));
+    for (const auto& d : data.devicesOf(rack)) list.push_back(deviceToJson(d));
     racks.push_back(Json{{"name", rack.name}, {"devices", std::move(list)}});
   }
   return Json{{"devices", std::move(devices)}, {"racks", std::move(racks)}, {"types", data.types}};

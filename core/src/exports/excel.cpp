@@ -134,7 +134,7 @@ void drawDiagramSheet(Worksheet& sheet, const DiagramData& data, const Settings&
     if (showStats) {
       sheet.setCell(A + 1, device,
                     ooxml::textValue(translate("{n} 台设备 · {u}U", lang,
-                                               {{"n", rack.devices.size()}, {"u", layout.u}})),
+                                               {{"n", rack.deviceIndexes.size()}, {"u", layout.u}})),
                     makeStyle(exportFont(false, "617087", 9), {}, {}, middleCentre()));
       sheet.setRowHeight(A + 1, 21);
     }
@@ -149,7 +149,7 @@ void drawDiagramSheet(Worksheet& sheet, const DiagramData& data, const Settings&
       sheet.setStyleId(row, right, numberStyle);
     }
 
-    for (const Device& dev : rack.devices) {
+    for (const Device& dev : data.devicesOf(rack)) {
       const std::uint32_t t = A + f + (U - static_cast<std::uint32_t>(dev.end));
       const std::uint32_t b = A + f + (U - static_cast<std::uint32_t>(dev.start));
       std::vector<std::string> lines = deviceLabelLines(dev, settings);

@@ -58,14 +58,14 @@ void drawGrid(DrawingSurface& surface, double x, double top0, int maxU) {
   }
 }
 
-void drawRack(DrawingSurface& surface, const Rack& rack, double x, double y, int maxU,
-              const Settings& settings, bool stats, std::string_view language) {
+void drawRack(DrawingSurface& surface, const DiagramData& data, const Rack& rack, double x, double y,
+              int maxU, const Settings& settings, bool stats, std::string_view language) {
   surface.fillRect(x, y, rackWidth, headerHeight, headerColor);
   drawText(surface, rack.name, x + 124, y + 15, 236,
            {.color = white, .size = 14, .bold = true, .align = TextAlign::center});
   if (stats) {
     auto line = translate("{n} 台设备 · {u}U", language,
-                          {{"n", static_cast<long long>(rack.devices.size())}, {"u", maxU}});
+                          {{"n", static_cast<long long>(rack.deviceIndexes.size())}, {"u", maxU}});
     drawText(surface, line, x + 124, y + 43, 236,
              {.color = mutedColor, .size = 10, .align = TextAlign::center});
   }
@@ -75,7 +75,7 @@ void drawRack(DrawingSurface& surface, const Rack& rack, double x, double y, int
     drawGrid(surface, x, top0, maxU);
     surface.endGroup();
   }
-  for (const Device& device : rack.devices) {
+  for (const Device& device : data.devicesOf(rack)) {
     const double top = top0 + (maxU - device.end) * uRowHeight;
     const double height = (device.end - device.start + 1) * uRowHeight;
     const std::string color = resolveTypeColor(device.type, settings.colors);
@@ -96,8 +96,10 @@ void drawRack(DrawingSurface& surface, const Rack& rack, double x, double y, int
 
 }  // namespace
 
-void drawRackBlock(DrawingSurface& surface, const Rack& rack, double x, double y, const Settings& settings) {
-  drawRack(surface, rack, x, y, settings.capacity(), settings, isRackStatsShown(settings), settings.languageCode());
+void drawRackBlock(DrawingSurface& surface, const DiagramData& data, const Rack& rack, double x, double y,
+                   const Settings& settings) {
+  drawRack(surface, data, rack, x, y, settings.capacity(), settings, isRackStatsShown(settings),
+           settings.languageCode());
 }
 
 std::string cssFont(const Font& font) {
@@ -214,7 +216,7 @@ void drawPngDiagram(DrawingSurface& surface, const PngLayout& layout, const Diag
   for (std::size_t r = 0; r < data.racks.size(); ++r) {
     const double x = margin + columnPitch * static_cast<double>(r % perRow);
     const double y = layout.firstRackTop + (layout.blockHeight + rackRowGap) * static_cast<double>(r / perRow);
-    drawRack(surface, data.racks[r], x, y, maxU, settings, stats, language);
+    drawRack(surface, data, data.racks[r], x, y, maxU, settings, stats, language);
   }
 }
 

@@ -226,7 +226,7 @@ std::vector<RackPageLayout> planRackPages(const DiagramData& data, const Setting
   pages.reserve(data.racks.size());
   for (const Rack& rack : data.racks) {
     RackPageLayout page;
-    for (const Device& device : rack.devices)
+    for (const Device& device : data.devicesOf(rack))
       if (std::find(page.types.begin(), page.types.end(), device.type) == page.types.end())
         page.types.push_back(device.type);
     // Title at 19, summary at 57, legend heading 43 below the last text line.
@@ -243,7 +243,8 @@ std::vector<RackPageLayout> planRackPages(const DiagramData& data, const Setting
   return pages;
 }
 
-void drawRackPage(DrawingSurface& surface, const RackPageLayout& page, const Rack& rack, const Settings& settings) {
+void drawRackPage(DrawingSurface& surface, const RackPageLayout& page, const DiagramData& data, const Rack& rack,
+                  const Settings& settings) {
   const std::string_view language = settings.languageCode();
   surface.fillRect(0, 0, page.width, page.height, "#FFFFFF");
   drawText(surface, translate("机房机柜图", language), 0, 19, page.width,
@@ -252,7 +253,7 @@ void drawRackPage(DrawingSurface& surface, const RackPageLayout& page, const Rac
     std::string summary = rack.name;
     summary += "  ·  ";
     summary += translate("{n} 台设备 · {u}U", language,
-                         {{"n", static_cast<long long>(rack.devices.size())}, {"u", settings.capacity()}});
+                         {{"n", static_cast<long long>(rack.deviceIndexes.size())}, {"u", settings.capacity()}});
     drawText(surface, summary, 0, page.summaryY, page.width, {.color = "#64748B", .size = 13, .fit = TextFit::fit});
   }
   drawText(surface, translate("设备类型图例", language), 0, page.legendHeadingY, page.width,
@@ -264,7 +265,7 @@ void drawRackPage(DrawingSurface& surface, const RackPageLayout& page, const Rac
     drawText(surface, localizeType(page.types[g], language), x + 124, y + 12, 240,
              {.color = "#FFFFFF", .size = 11, .bold = true, .align = TextAlign::center});
   }
-  drawRackBlock(surface, rack, page.rackX, page.rackTop, settings);
+  drawRackBlock(surface, data, rack, page.rackX, page.rackTop, settings);
 }
 
 std::vector<std::string> generateSvgRackPages(const DiagramData& data, const Settings& settings,
@@ -274,7 +275,7 @@ std::vector<std::string> generateSvgRackPages(const DiagramData& data, const Set
   out.reserve(pages.size());
   for (std::size_t r = 0; r < pages.size(); ++r) {
     SvgSurface surface(pages[r].width, pages[r].height, measure, data.racks[r].name);
-    drawRackPage(surface, pages[r], data.racks[r], settings);
+    drawRackPage(surface, pages[r], data, data.racks[r], settings);
     out.push_back(surface.finish());
   }
   return out;

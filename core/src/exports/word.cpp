@@ -98,7 +98,7 @@ docx::TableCell uCell(int u) {
   return buildCell({std::to_string(u)}, uColumn, "F1F5F9", {.textColor = "64748B", .size = 14, .bold = false, .lineHeight = {}});
 }
 
-docx::Table buildRackTable(const Rack& rack, int maxU, const Settings& settings) {
+docx::Table buildRackTable(const DiagramData& data, const Rack& rack, int maxU, const Settings& settings) {
   docx::Table table;
   table.width = tableWidth;
   table.fixedLayout = true;
@@ -123,7 +123,7 @@ docx::Table buildRackTable(const Rack& rack, int maxU, const Settings& settings)
   // meets each device at its top row first.
   for (int u = maxU; u >= 1; --u) {
     const Device* device = nullptr;
-    for (const Device& d : rack.devices) {
+    for (const Device& d : data.devicesOf(rack)) {
       if (d.start <= u && u <= d.end) {
         device = &d;
         break;
@@ -210,17 +210,17 @@ docx::Document buildWordDocument(const DiagramData& data, const Settings& settin
       summary.spacingAfter = 100;
       summary.runs.push_back(run(rack.name + "  \u00b7  " +
                                      translate("{n} 台设备 · {u}U", language,
-                                               {{"n", static_cast<long long>(rack.devices.size())}, {"u", maxU}}),
+                                               {{"n", static_cast<long long>(rack.deviceIndexes.size())}, {"u", maxU}}),
                                  18, false, "64748B"));
       section.blocks.emplace_back(std::move(summary));
     }
 
-    section.blocks.emplace_back(buildRackTable(rack, maxU, settings));
+    section.blocks.emplace_back(buildRackTable(data, rack, maxU, settings));
 
     docx::Paragraph legend;
     legend.spacingBefore = 120;
     std::vector<std::string_view> seen;
-    for (const Device& device : rack.devices) {
+    for (const Device& device : data.devicesOf(rack)) {
       if (std::find(seen.begin(), seen.end(), device.type) != seen.end()) continue;
       seen.push_back(device.type);
       legend.runs.push_back(run("\u25a0 " + localizeType(device.type, language) + "    ", 16, false,

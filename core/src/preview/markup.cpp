@@ -120,13 +120,13 @@ std::string buildPreviewMarkup(const DiagramData& data, const Settings& settings
     if (stats) {
       out += "<div class=\"rack-summary\">";
       out += translate("{n} 台设备 · {u}U", language,
-                       {{"n", static_cast<long long>(rack.devices.size())}, {"u", maxU}});
+                       {{"n", static_cast<long long>(rack.deviceIndexes.size())}, {"u", maxU}});
       out += "</div>";
     }
     out += "<div class=\"rack-frame\">";
     appendAxis(out, maxU, false);
     out += "<div class=\"rack-slots\" style=\"--max-u:" + maxUText + "\">";
-    for (const Device& device : rack.devices) appendDevice(out, device, maxU, settings, language, withDescription);
+    for (const Device& device : data.devicesOf(rack)) appendDevice(out, device, maxU, settings, language, withDescription);
     out += "</div>";
     appendAxis(out, maxU, true);
     out += "</div></div>";

@@ -45,8 +45,10 @@ void drawPngDiagram(DrawingSurface& surface, const PngLayout& layout, const Diag
                     const Settings& settings);
 
 // One rack block (header bar, statistics line, U grid, devices) with its top-left corner
-// at (x, y), as the diagram draws it: 248 units wide, PngLayout::blockHeight high.
-void drawRackBlock(DrawingSurface& surface, const Rack& rack, double x, double y, const Settings& settings);
+// at (x, y), as the diagram draws it: 248 units wide, PngLayout::blockHeight high. The
+// rack is one of data's.
+void drawRackBlock(DrawingSurface& surface, const DiagramData& data, const Rack& rack, double x, double y,
+                   const Settings& settings);
 
 // Plans, creates the surface, draws and encodes. Fails with an InputError (invalid
 // settings, image too large) or with a std::runtime_error carrying one translated

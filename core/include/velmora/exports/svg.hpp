@@ -85,8 +85,9 @@ struct RackPageLayout {
 // Fails with an InputError carrying the settings' issues.
 std::vector<RackPageLayout> planRackPages(const DiagramData& data, const Settings& settings);
 
-// Draws one rack's page with its top-left corner at the surface's origin.
-void drawRackPage(DrawingSurface& surface, const RackPageLayout& page, const Rack& rack, const Settings& settings);
+// Draws one rack's page (the rack one of data's) with its top-left corner at the surface's origin.
+void drawRackPage(DrawingSurface& surface, const RackPageLayout& page, const DiagramData& data, const Rack& rack,
+                  const Settings& settings);
 
 // Every rack's page as its own SVG document (no XML declaration, so each can also be
 // placed in an HTML page). Fails with an InputError carrying the settings' issues.
