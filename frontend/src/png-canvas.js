@@ -71,13 +71,14 @@ function replay(surface, ops, strings, within = null) {
   for (let i = 0; i < ops.length; ) {
     switch (ops[i]) {
       case 1:
-        if (!within || within(ops[i + 2] - 2, ops[i + 2] + ops[i + 4] + 2))
+        if (!within || within(Math.min(ops[i + 2], ops[i + 2] + ops[i + 4]) - 2, Math.max(ops[i + 2], ops[i + 2] + ops[i + 4]) + 2))
           surface.fillRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]]);
         i += 6;
         break;
       case 2: {
         const margin = ops[i + 6] / 2 + 2;
-        if (!within || within(ops[i + 2] - margin, ops[i + 2] + ops[i + 4] + margin))
+        if (!within || within(Math.min(ops[i + 2], ops[i + 2] + ops[i + 4]) - margin,
+          Math.max(ops[i + 2], ops[i + 2] + ops[i + 4]) + margin))
           surface.strokeRect(ops[i + 1], ops[i + 2], ops[i + 3], ops[i + 4], strings[ops[i + 5]], ops[i + 6]);
         i += 7;
         break;
