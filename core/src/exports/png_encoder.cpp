@@ -122,7 +122,7 @@ inline std::uint64_t sumLanes16(std::uint64_t v) {
   return (v & 0xFFFF) + ((v >> 16) & 0xFFFF) + ((v >> 32) & 0xFFFF) + (v >> 48);
 }
 
-// The sum of |v| over the bytes, and (with `above`) over the bytes less the ones `bpp` before.
+// The sum of |v| over the bytes, or (kDifference) over each byte less the one `bpp` before it.
 template <bool kDifference>
 std::uint64_t sumOfCosts(const std::uint8_t* p, std::size_t n, std::size_t bpp) {
   std::uint64_t total = 0;
