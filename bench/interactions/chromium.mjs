@@ -173,6 +173,8 @@ export async function measureChromium({ log = console.log } = {}) {
     for (let i = 0; i < repeats; i++) {
       const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
       await context.addInitScript(instrument);
+      // PNG_ENCODER=core or canvas: the pages' PNG encoder to measure (the browser edition's is the canvas's).
+      if (process.env.PNG_ENCODER) await context.addInitScript(`globalThis.__velmoraPngEncoder = ${JSON.stringify(process.env.PNG_ENCODER)};`);
       const page = await pageWithHooks(context, `${server.url}index.html`);
       await page.waitForSelector('#statusContent');
       await page.addScriptTag({ content: sheetjs });
