@@ -34,7 +34,7 @@ class RowDeflater {
  private:
   struct Token {
     std::uint16_t value;     // a literal byte, or a match's length (3 to 258)
-    std::uint16_t distance;  // 0 for a literal, else 1 to 32768 (stored minus one)
+    std::uint16_t distance;  // 0 for a literal, else the match's distance, 1 to 32768
   };
   struct Seen {
     std::uint32_t row = ~0u;
