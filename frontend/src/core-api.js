@@ -92,7 +92,7 @@ export async function generateWordDocument(data, settings) {
 
 /**
  * The PNG image's bytes, drawn on a page canvas; the canvas surface is loaded when first
- * used. `options.encoder` ('canvas' or 'core') chooses the PNG encoder (png-canvas.js).
+ * used. `options.encoder` ('canvas', 'core' or 'auto') chooses the PNG encoder (png-canvas.js).
  */
 export async function generatePngDiagram(data, settings, options = {}) {
   const { exportPng } = await import('./png-canvas.js');

@@ -2,8 +2,16 @@
 // (rectangles, text with font, alignment and optional maximum width, text measurement),
 // then encodes it as PNG with the canvas's own encoder, or (`encoder: 'core'`) with the
 // core's, fed the canvas's pixels a band of rows at a time so that no second copy of the
-// whole raster is ever held. Which is faster depends on the engine: Chromium's canvas
-// encoder beats the core's; in WebKitGTK the core's takes about half the time of the canvas's.
+// whole raster is ever held. Which is faster depends on the engine: in WebKitGTK the
+// core's takes about half the time of the canvas's; in Chromium the core's wins where the
+// bands are copied out as video frames (below), and the canvas's where they are not, so
+// `encoder: 'auto'` chooses by that.
+//
+// A band is read with `VideoFrame.copyTo` into one buffer kept for the whole image where
+// the engine copies a canvas's frame as RGBA (Chromium): `getImageData` allocates a new
+// buffer for every band, and fresh memory is what most of reading the bands cost there.
+// WebKit hands a frame back in its own byte order whatever format is asked for, so an
+// engine is trusted with frames only once a two-pixel canvas has come back as RGBA.
 //
 // A canvas whose pixels the core encodes is drawn in memory (`willReadFrequently`): an
 // accelerated canvas draws on the graphics processor and hands every band back from
@@ -48,6 +56,39 @@ function batchStrings(texts, ends) {
   const strings = new Array(ends.length);
   for (let k = 0, from = 0; k < ends.length; from = ends[k++]) strings[k] = utf8.decode(texts.subarray(from, ends[k]));
   return strings;
+}
+
+let framesProbe = null;
+/** Whether this engine copies a canvas's frame into a buffer as RGBA (decided once). */
+export function framesReadAsRgba() {
+  framesProbe ??= (async () => {
+    if (typeof VideoFrame !== 'function') return false;
+    try {
+      const canvas = newCanvas(2, 1);
+      const ctx = canvas?.getContext('2d', { alpha: false, willReadFrequently: true });
+      if (!ctx) return false;
+      ctx.fillStyle = '#ff0000';
+      ctx.fillRect(0, 0, 1, 1);
+      ctx.fillStyle = '#0000ff';
+      ctx.fillRect(1, 0, 1, 1);
+      const pixels = new Uint8Array(8);
+      await copyFrame(canvas, pixels, 2, 1);
+      return pixels.join() === '255,0,0,255,0,0,255,255';
+    } catch {
+      return false;
+    }
+  })();
+  return framesProbe;
+}
+
+/** The top `rows` rows of the canvas's pixels, as RGBA, into `into`. */
+async function copyFrame(canvas, into, width, rows) {
+  const frame = new VideoFrame(canvas, { timestamp: 0 });
+  try {
+    await frame.copyTo(into, { format: 'RGBA', rect: { x: 0, y: 0, width, height: rows } });
+  } finally {
+    frame.close();
+  }
 }
 
 const fontSizes = new Map();
@@ -105,9 +146,9 @@ const chosenEncoder = (encoder) => globalThis.__velmoraPngEncoder ?? encoder;
 /**
  * A fresh surface; `makeCanvas(width, height)` may replace the canvas factory, `encoder`
  * ('canvas' or 'core') chooses the PNG encoder, `bandRows` the rows drawn at a time for the
- * core's encoder.
+ * core's encoder, `frames: false` reads every band with `getImageData`.
  */
-export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas', bandRows = drawRows } = {}) {
+export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas', bandRows = drawRows, frames = true } = {}) {
   const coreEncoder = chosenEncoder(encoder) === 'core';
   let canvas = null;
   let ctx = null;
@@ -152,6 +193,7 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
     const encoder = createPngEncoderWith(await loadCore(), width, height);
     const reading = spanSum('PNG: read pixels');
     const encoding = spanSum('PNG: encode rows');
+    let copied = frames && (await framesReadAsRgba()) ? new Uint8Array(width * Math.min(bandRows, height) * 4) : null;
     try {
       for (let top = 0; top < height; top += bandRows) {
         const rows = Math.min(bandRows, height - top);
@@ -162,6 +204,15 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
           ctx.setTransform(scale, 0, 0, scale, 0, -top);
           for (const batch of batches) replay(surface, batch.ops, batch.strings, within);
         });
+        if (copied) {
+          const band = copied.subarray(0, width * rows * 4);
+          // A copy that fails leaves this band and the rest to getImageData.
+          if (await reading.addAsync(() => copyFrame(canvas, band, width, rows).then(() => true, () => false))) {
+            if (!encoding.add(() => encoder.addRows(band, rows))) return null;
+            continue;
+          }
+          copied = null;
+        }
         for (let y = 0; y < rows; y += readRows) {
           const n = Math.min(readRows, rows - y);
           const band = reading.add(() => ctx.getImageData(0, y, width, n).data);
@@ -225,7 +276,12 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
   };
 }
 
-/** The PNG bytes of the diagram, drawn on a fresh canvas. */
-export function exportPng(data, settings, options) {
-  return generatePngDiagram(data, settings, createCanvasSurface(options));
+/**
+ * The PNG bytes of the diagram, drawn on a fresh canvas. `options.encoder` 'auto' is the
+ * core's encoder where bands are copied out as frames, else the canvas's.
+ */
+export async function exportPng(data, settings, options = {}) {
+  let encoder = chosenEncoder(options.encoder);
+  if (encoder === 'auto') encoder = (await framesReadAsRgba()) ? 'core' : 'canvas';
+  return generatePngDiagram(data, settings, createCanvasSurface({ ...options, encoder }));
 }

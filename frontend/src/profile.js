@@ -13,16 +13,25 @@ function record(name, started) {
 
 /**
  * A clock for a step repeated inside a loop (reading and encoding the PNG's bands): add(fn)
- * runs fn and, when profiling, adds its time; done() records the sum as one span `name`.
+ * runs fn and, when profiling, adds its time (addAsync(fn) the same for an asynchronous
+ * step); done() records the sum as one span `name`.
  */
 export function spanSum(name) {
-  if (!on()) return { add: (fn) => fn(), done() {} };
+  if (!on()) return { add: (fn) => fn(), addAsync: (fn) => fn(), done() {} };
   let total = 0;
   return {
     add(fn) {
       const started = performance.now();
       try {
         return fn();
+      } finally {
+        total += performance.now() - started;
+      }
+    },
+    async addAsync(fn) {
+      const started = performance.now();
+      try {
+        return await fn();
       } finally {
         total += performance.now() - started;
       }

@@ -90,13 +90,15 @@ test('the canvas surface draws the PNG at two pixels per unit with the diagram c
 
 test('the core\'s encoder and the canvas\'s write the same pixels', async () => {
   // Two rows of racks of 42 U: 1,788 pixel rows, so the core's encoder takes several bands,
-  // drawn 256 rows at a time, and (to cut through every kind of drawing) 97 rows at a time.
+  // drawn 256 rows at a time, and (to cut through every kind of drawing) 97 rows at a time;
+  // read as video frames (Chromium copies them as RGBA) and with getImageData.
   const data = diagram([
     device('R1', '服务器', 'web-01', 1, 2, { description: 'first line' }), device('R1', '网络设备', 'sw', 10, 10),
     device('R2', '服务器', 'db', 40, 42), device('R3', '网络设备', 'edge', 5, 8),
   ]);
   const result = await page.evaluate(async ({ data, settings }) => {
-    const { exportPng } = await import('/src/png-canvas.js');
+    const { exportPng, framesReadAsRgba } = await import('/src/png-canvas.js');
+    if (!(await framesReadAsRgba())) return 'Chromium does not copy frames as RGBA';
     const pixels = async (bytes) => {
       const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
       const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
@@ -104,7 +106,8 @@ test('the core\'s encoder and the canvas\'s write the same pixels', async () => 
       ctx.drawImage(bitmap, 0, 0);
       return { width: bitmap.width, height: bitmap.height, data: ctx.getImageData(0, 0, bitmap.width, bitmap.height).data };
     };
-    const options = [{ encoder: 'canvas' }, { encoder: 'core' }, { encoder: 'core', bandRows: 97 }];
+    const options = [{ encoder: 'canvas' }, { encoder: 'core' }, { encoder: 'core', bandRows: 97 },
+      { encoder: 'core', frames: false }, { encoder: 'core', bandRows: 97, frames: false }];
     const [canvas, ...cores] = await Promise.all(options.map(async (o) => pixels(await exportPng(data, settings, o))));
     return cores.map((core) => {
       let differing = 0;
@@ -112,6 +115,7 @@ test('the core\'s encoder and the canvas\'s write the same pixels', async () => 
       return { canvas: [canvas.width, canvas.height], core: [core.width, core.height], differing };
     });
   }, { data, settings: settings({ perRow: 2 }) });
+  assert.ok(Array.isArray(result), result);
   for (const r of result) {
     assert.deepEqual(r.core, r.canvas);
     assert.ok(r.canvas[1] > 512, `${r.canvas[1]} rows`);

@@ -109,8 +109,9 @@ export const browser = Object.freeze({
     }
   },
   templatesFromWebHost: true,
-  // Chromium's canvas encoder is faster than the core's (bench/exports_doc).
-  pngEncoder: 'canvas',
+  // The core's encoder where the canvas's bands can be copied out as frames (Chromium),
+  // else the canvas's own (png-canvas.js, bench/interactions).
+  pngEncoder: 'auto',
 });
 
 export default browser;

@@ -16,7 +16,7 @@
 //   keepOfflineCopy()                 → Promise; the copy of the pages for use without network
 //   refuseStrayFileDrops(accepts)     file drops outside `accepts(target)` do nothing
 //   templatesFromWebHost              true where templates are fetched from the maker's host first
-//   pngEncoder                        "canvas" or "core": the faster PNG encoder of the engine
+//   pngEncoder                        "canvas", "core" or "auto": the faster PNG encoder of the engine
 //
 // A channel: listen(event, handler(payload)) → Promise; send(event, payload) → Promise;
 // prepare(payload), which readies a payload to be sent later unchanged; close(). Events
