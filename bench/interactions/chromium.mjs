@@ -11,7 +11,7 @@
 // into script, HTML parsing, style, layout, painting and garbage collection, beside the
 // page's own spans (core calls, crossings, markup, insertion, fitting).
 // Prints a table and, with JSON=path, writes the figures as JSON.
-import { readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { loadavg } from 'node:os';
 import { resolve } from 'node:path';
@@ -133,7 +133,7 @@ async function traced(browser, page, fn) {
   const ms = await fn();
   const buffer = await browser.stopTracing();
   // TRACE_DIR keeps every raw trace (for chrome://tracing or a closer look).
-  if (process.env.TRACE_DIR) await writeFile(`${process.env.TRACE_DIR}/${traceName}.json`, buffer);
+  if (process.env.TRACE_DIR) await mkdir(process.env.TRACE_DIR, { recursive: true }).then(() => writeFile(`${process.env.TRACE_DIR}/${traceName}.json`, buffer));
   return { ms, trace: summariseTrace(buffer) };
 }
 
@@ -149,6 +149,19 @@ async function spans(context) {
     for (const [name, ms] of list) out[name] = (out[name] ?? 0) + ms;
   }
   return out;
+}
+
+/** A window's start-up after `t0` (the shared clock): page started, loaded, and its marks. */
+async function windowSteps(windowPage, t0) {
+  const steps = await windowPage.evaluate(() => {
+    const o = performance.timeOrigin;
+    const nav = performance.getEntriesByType('navigation')[0];
+    const at = (key) => [key, o + (nav?.[key] ?? 0)];
+    return [['page started', o], at('workerStart'), at('responseStart'), at('responseEnd'), at('domInteractive'),
+      ['loaded', o + (nav?.domContentLoadedEventEnd ?? 0)],
+      ...performance.getEntriesByType('mark').map((e) => [e.name, o + e.startTime])];
+  });
+  return steps.sort((a, b) => a[1] - b[1]).map(([name, at]) => `${name} ${(at - t0).toFixed(0)} ms`).join(', ');
 }
 
 async function setProfile(context, on) {
@@ -248,7 +261,9 @@ export async function measureChromium({ log = console.log } = {}) {
         await clickedAt('#editFile');
         [editor] = await Promise.all([context.waitForEvent('page'), page.click('#editFile')]);
         const shown = await editor.evaluate(() => window.__after(() => document.querySelector('.editor-grid tbody tr')));
-        return shown - (await page.evaluate(() => window.__clicked));
+        const clicked = await page.evaluate(() => window.__clicked);
+        if (profile) log(`    editor, after the click: ${await windowSteps(editor, clicked)}, shown ${(shown - clicked).toFixed(0)} ms`);
+        return shown - clicked;
       });
 
       await record('apply', async () => {

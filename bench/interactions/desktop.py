@@ -88,6 +88,8 @@ def timed(pairs):
 
 def dialog_time(app, env, selector):
     """Clicks an export button and returns the milliseconds until a new window (the save dialog) is mapped."""
+    # The button takes no click while an earlier step still runs (it is disabled then).
+    app.eval("main", WAIT + "await until(() => !document.querySelector(%s).disabled); return 1;" % json.dumps(selector))
     before = visible(env)
     if PROFILE:
         app.eval("main", "window.__velmoraSpans = []; return 1;")
@@ -111,7 +113,8 @@ def dialog_time(app, env, selector):
                     selector, took * 1000, timed(spans)), flush=True)
             return took * 1000
         time.sleep(0.01)
-    raise TimeoutError("no save dialog for " + selector)
+    status = app.eval("main", "return document.getElementById('statusContent')?.textContent ?? '';")
+    raise TimeoutError("no save dialog for %s; the main window's status: %s" % (selector, status))
 
 
 def choose(app, name):
@@ -134,6 +137,15 @@ def show_list(app, name, racks):
       return 1;""" % racks)
     t0 = app.chosen_at = choose(app, name)
     return app.eval("main", "return (await window.__shown) - %r;" % t0, timeout=120)
+
+
+def window_steps(app, label, t0):
+    """A window's start-up after t0 (the shared clock): when its page started and loaded, and its marks."""
+    steps = app.eval(label, """
+      const o = performance.timeOrigin, nav = performance.getEntriesByType('navigation')[0];
+      return [['its page started', o], ['loaded', o + (nav?.domContentLoadedEventEnd ?? 0)],
+              ...performance.getEntriesByType('mark').map((e) => [e.name, o + e.startTime])];""")
+    return timed((name, at - t0) for name, at in sorted(steps, key=lambda s: s[1]))
 
 
 def wait_window(app, prefix, timeout=60):
@@ -213,6 +225,9 @@ def one_run(program, work, lists, exports=True, png_only=False):
         app.eval(editor, HOOKS + "return 1;")
         shown = app.eval(editor, "return await window.__after(() => document.querySelector('.editor-grid tbody tr'));", timeout=120)
         out["editor"] = shown - t0
+        if PROFILE:
+            print("    editor, after the click: window made by the host by %.0f ms, %s, shown %.0f ms" % (
+                app.created_at - t0, window_steps(app, editor, t0), shown - t0), flush=True)
 
         app.eval("main", """
           const before = document.getElementById('previewContent');
@@ -236,14 +251,9 @@ def one_run(program, work, lists, exports=True, png_only=False):
         out["enlarged"] = shown - t0
         if PROFILE:
             # Where the enlarged preview's time went, on the clock every page shares.
-            steps = app.eval(preview, """
-              const o = performance.timeOrigin, nav = performance.getEntriesByType('navigation')[0];
-              const m = Object.fromEntries(performance.getEntriesByType('mark').map((e) => [e.name, o + e.startTime]));
-              return { created: o, loaded: o + nav.domContentLoadedEventEnd, m, spans: window.__velmoraSpans ?? [] };""")
-            marks = timed((name, at - t0) for name, at in sorted(steps["m"].items(), key=lambda m: m[1]))
-            print("    enlarged, after the click: window made by the host by %.0f ms, its page started %.0f ms, loaded %.0f ms, %s, scaled %.0f ms" % (
-                app.created_at - t0, steps["created"] - t0, steps["loaded"] - t0, marks, shown - t0), flush=True)
-            print("    enlarged, its page's spans: %s" % timed(steps["spans"]), flush=True)
+            print("    enlarged, after the click: window made by the host by %.0f ms, %s, scaled %.0f ms" % (
+                app.created_at - t0, window_steps(app, preview, t0), shown - t0), flush=True)
+            print("    enlarged, its page's spans: %s" % timed(app.eval(preview, "return window.__velmoraSpans ?? [];")), flush=True)
         if not exports:
             return out
 

@@ -1,9 +1,9 @@
 // What the pages produce for a few device lists, as digests: the main window's preview
 // body, the enlarged preview, the editor's pages, the preview after an unchanged apply,
-// both windows after a language switch, and the Excel, Word and PNG downloads. The
-// outputs test compares them with the digests recorded in golden/outputs.json, so that
-// a change in how the pages get there (speed work, clean-ups) cannot change what they
-// show or hand over.
+// both windows after a language switch, and the Excel, Word and PNG downloads (the PNG as
+// its decoded pixels). The outputs test compares them with the digests recorded in
+// golden/outputs.json, so that a change in how the pages get there (speed work,
+// clean-ups) cannot change what they show or hand over.
 import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
 import JSZip from 'jszip';
@@ -70,6 +70,27 @@ async function download(page, format) {
   return bytes;
 }
 
+/**
+ * The digest of a PNG's decoded pixels (its size and RGBA), decoded in the page: what the
+ * image shows, whichever encoder wrote it and however it compressed the rows.
+ */
+async function pixelDigest(page, png) {
+  return page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(bitmap, 0, 0);
+    const { data } = ctx.getImageData(0, 0, bitmap.width, bitmap.height);
+    const size = new TextEncoder().encode(`${bitmap.width}x${bitmap.height}:`);
+    const whole = new Uint8Array(size.length + data.length);
+    whole.set(size);
+    whole.set(data, size.length);
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', whole));
+    return Array.from(digest.subarray(0, 16), (b) => b.toString(16).padStart(2, '0')).join('');
+  }, png.toString('base64'));
+}
+
 /** Every digest of one case. */
 export async function collectCase(browser, url, bytesOf, { list, settings }) {
   const storage = settings ? JSON.stringify(settings) : undefined;
@@ -106,7 +127,7 @@ export async function collectCase(browser, url, bytesOf, { list, settings }) {
     out.editorAfterApply = sha(await editor.$eval('#editorApp', (el) => el.innerHTML));
 
     for (const format of ['xlsx', 'docx']) out[format] = await zipDigest(await download(page, format));
-    if (list !== 'big') out.png = sha(await download(page, 'png'));
+    if (list !== 'big') out.png = await pixelDigest(page, await download(page, 'png'));
 
     const target = settings?.language === 'en' ? 'zh-TW' : 'en';
     await switchLanguage(page, target);

@@ -6,6 +6,7 @@ import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsEditor } from '../secondary-link.js';
 import { errorText, issuesOf as issueList, spreadsheetType } from '../page-common.js';
 import * as views from './views.js';
+import { mark } from '../profile.js';
 
 /** The editor's state (one per window). */
 export const state = {
@@ -72,6 +73,7 @@ export async function startEditor(platformAdapter) {
     : null;
   try {
     await core.startCore();
+    mark('editor: core started');
   } catch (error) {
     // Without the core there is no catalogue: the text stays in its source language.
     app().textContent = `无法打开编辑窗口：${errorText(error)}`;
@@ -95,6 +97,7 @@ export async function startEditor(platformAdapter) {
     const outcome = await joined;
     if (outcome.error) throw outcome.error;
     link = outcome.link;
+    mark('editor: joined');
   } catch (error) {
     state.table = null;
     showScreen(t('无法打开编辑窗口：{error}', { error: errorText(error) }), { plain: true });
@@ -106,6 +109,7 @@ export async function startEditor(platformAdapter) {
 
 /** The main window's answer to "ready": the table to edit, or why it could not be read. */
 function initialise(payload) {
+  mark('editor: table received');
   if (typeof payload.error === 'string') {
     state.table = null;
     showScreen(payload.error, { error: true });
@@ -119,6 +123,7 @@ function initialise(payload) {
   state.dirty = false;
   state.message = null;
   render();
+  mark('editor: grid inserted');
   if (state.isNew) focusFirstCell(0);
 }
 
