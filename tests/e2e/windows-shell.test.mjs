@@ -4,6 +4,8 @@
 // the main window's listeners over the life of its exchanges.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import { once } from 'node:events';
+import { createDeflateRaw, deflateRawSync } from 'node:zlib';
 import { browser, server, useServerAndBrowser } from './harness.mjs';
 import { chooseFile, deviceList, manyDevices, readTemplate, settledHeadline } from './mainwindow-support.mjs';
 import { editorMessage, headline, settledMessage, switchLanguage } from './windows-support.mjs';
@@ -225,6 +227,43 @@ describe('inside the desktop shell', () => {
     await waitFor(() => hub.emitted.some((e) => e.event === 'rack-editor-result'), 60000);
     assert.deepEqual(Object.keys(hub.emitted.find((e) => e.event === 'rack-editor-apply').payload), ['__velmoraDeflated']);
     await page.waitForFunction(() => document.getElementById('previewContent')?.innerHTML.includes('改名设备'));
+    assert.deepEqual(hub.errors, []);
+    await hub.context.close();
+  });
+
+  test('a deflated message that would restore past the size limit is refused; later ones arrive', async () => {
+    const { hub, page } = await startMain();
+    await importInto(page, 'template.xlsx', await readTemplate('zh-CN'));
+    const { window: preview } = await createdBy(hub, page, '#previewViewport');
+    await preview.waitForFunction(() => document.querySelectorAll('#popupContent .rack-card').length === 8);
+    const logged = [];
+    preview.on('console', (m) => logged.push(`${m.type()}: ${m.text()}`));
+    const sent = hub.emitted.find((e) => e.event === 'rack-preview-data');
+
+    // The fragment with a marker and 300 MiB of spaces, in about 300 kB of deflated data:
+    // valid, so only its size keeps it out.
+    const later = structuredClone(sent.payload);
+    const key = Object.keys(later).find((k) => typeof later[k] === 'string' && later[k].includes('rack-card'));
+    const [head, tail] = JSON.stringify({ ...later, [key]: `${later[key]}<div id="tooLarge"></div>\u0000` }).split('\\u0000');
+    const deflate = createDeflateRaw();
+    const chunks = [];
+    deflate.on('data', (c) => chunks.push(c));
+    const write = async (bytes) => deflate.write(bytes) || once(deflate, 'drain');
+    await write(Buffer.from(head));
+    const spaces = Buffer.alloc(1 << 20, 0x20);
+    for (let i = 0; i < 300; i++) await write(spaces);
+    await write(Buffer.from(tail));
+    deflate.end();
+    await once(deflate, 'end');
+    hub.emit(sent.event, { __velmoraDeflated: Buffer.concat(chunks).toString('base64') }, sent.target);
+
+    // The next message on the same channel, deflated as the pages deflate, still arrives.
+    later[key] += '<div id="afterRefused"></div>';
+    hub.emit(sent.event, { __velmoraDeflated: deflateRawSync(JSON.stringify(later)).toString('base64') }, sent.target);
+    await preview.waitForSelector('#afterRefused', { state: 'attached', timeout: 60000 });
+    assert.equal(await preview.evaluate(() => document.getElementById('tooLarge')), null);
+    assert.equal(await preview.evaluate(() => document.querySelectorAll('#popupContent .rack-card').length), 8);
+    assert.ok(logged.some((line) => /^error: .*could not be restored: RangeError: .*more than 268435456 bytes/.test(line)), logged.join('\n'));
     assert.deepEqual(hub.errors, []);
     await hub.context.close();
   });

@@ -37,9 +37,37 @@ import { save, print } from './dialog.js';
 // restores them before anything else looks at them.
 const deflateFrom = 256 * 1024;
 const deflatedKey = '__velmoraDeflated';
+// A restored payload is refused past this size: no list the program reads holds more text
+// (a workbook's unpacked parts are limited to 256 MiB in all), and a few kilobytes of
+// deflated data from a misbehaving page must not inflate to gigabytes.
+const restoredLimit = 256 * 1024 * 1024;
 
 async function streamed(bytes, transform) {
   return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(transform)).arrayBuffer());
+}
+
+/** Inflates raw deflate data, refusing it once more than `limit` bytes have come out. */
+async function inflated(bytes, limit) {
+  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const chunks = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    total += value.byteLength;
+    if (total > limit) {
+      reader.cancel().catch(() => {});
+      throw new RangeError(`the message restores to more than ${limit} bytes`);
+    }
+    chunks.push(value);
+  }
+  const whole = new Uint8Array(total);
+  let at = 0;
+  for (const chunk of chunks) {
+    whole.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return whole;
 }
 
 async function packPayload(payload) {
@@ -52,8 +80,7 @@ async function packPayload(payload) {
 
 async function unpackPayload(payload) {
   if (!(payload && typeof payload === 'object' && typeof payload[deflatedKey] === 'string')) return payload;
-  const inflated = await streamed(fromBase64(payload[deflatedKey]), new DecompressionStream('deflate-raw'));
-  return JSON.parse(new TextDecoder().decode(inflated));
+  return JSON.parse(new TextDecoder().decode(await inflated(fromBase64(payload[deflatedKey]), restoredLimit)));
 }
 
 function openChannel(name, { token = null, peer = null } = {}) {
