@@ -106,7 +106,12 @@ describe('enlarged preview', () => {
           pressed: [document.getElementById('fitView').ariaPressed, document.getElementById('actualView').ariaPressed],
         };
       });
-    await preview.waitForFunction(() => document.getElementById('popupContent').style.transform !== '');
+    // The fit follows the viewport's new size from its size observer, a frame or more later.
+    await preview.waitForFunction(() => {
+      const content = document.getElementById('popupContent');
+      const viewport = document.getElementById('popupViewport');
+      return content.style.transform !== '' && content.getBoundingClientRect().height <= viewport.clientHeight + 0.5;
+    });
     let m = await measure();
     assert.deepEqual(m.pressed, ['true', 'false']);
     assert.ok(m.shown[0] <= m.viewport[0] + 0.5 && m.shown[1] <= m.viewport[1] + 0.5, JSON.stringify(m));
