@@ -102,7 +102,7 @@ def dialog_time(app, env, selector):
             took = time.time() - started
             time.sleep(0.5)
             xdotool(env, "windowfocus", "--sync", names[0])
-            xdotool(env, "key", "--window", names[0], "Escape")
+            xdotool(env, "key", "Escape")  # as the keyboard would (XTEST), to the focused dialog
             app.eval("main", WAIT + """
               await until(() => !document.querySelector('.export-button').disabled);
               return 1;""")
