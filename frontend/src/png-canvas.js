@@ -7,11 +7,13 @@
 // bands are copied out as video frames (below), and the canvas's where they are not, so
 // `encoder: 'auto'` chooses by that.
 //
-// A band is read with `VideoFrame.copyTo` into one buffer kept for the whole image where
-// the engine copies a canvas's frame as RGBA (Chromium): `getImageData` allocates a new
-// buffer for every band, and fresh memory is what most of reading the bands cost there.
-// WebKit hands a frame back in its own byte order whatever format is asked for, so an
-// engine is trusted with frames only once a two-pixel canvas has come back as RGBA.
+// With `frames`, a band is read with `VideoFrame.copyTo` into one buffer kept for the whole
+// image where the engine copies a canvas's frame as RGBA (Chromium): `getImageData`
+// allocates a new buffer for every band, and fresh memory is what most of reading the
+// bands cost there. WebKit hands a frame back in its own byte order whatever format is
+// asked for, so an engine is trusted with frames only once a two-pixel canvas has come
+// back as RGBA; and WebKitGTK's first frame starts its media framework (a quarter of a
+// second), so the desktop program, which knows its engine, never asks.
 //
 // A canvas whose pixels the core encodes is drawn in memory (`willReadFrequently`): an
 // accelerated canvas draws on the graphics processor and hands every band back from
@@ -146,9 +148,9 @@ const chosenEncoder = (encoder) => globalThis.__velmoraPngEncoder ?? encoder;
 /**
  * A fresh surface; `makeCanvas(width, height)` may replace the canvas factory, `encoder`
  * ('canvas' or 'core') chooses the PNG encoder, `bandRows` the rows drawn at a time for the
- * core's encoder, `frames: false` reads every band with `getImageData`.
+ * core's encoder, `frames: true` reads the bands as video frames where the engine can.
  */
-export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas', bandRows = drawRows, frames = true } = {}) {
+export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas', bandRows = drawRows, frames = false } = {}) {
   const coreEncoder = chosenEncoder(encoder) === 'core';
   let canvas = null;
   let ctx = null;
@@ -278,10 +280,14 @@ export function createCanvasSurface({ makeCanvas = newCanvas, encoder = 'canvas'
 
 /**
  * The PNG bytes of the diagram, drawn on a fresh canvas. `options.encoder` 'auto' is the
- * core's encoder where bands are copied out as frames, else the canvas's.
+ * core's encoder reading the bands as frames where the engine copies them as RGBA, else
+ * the canvas's.
  */
 export async function exportPng(data, settings, options = {}) {
-  let encoder = chosenEncoder(options.encoder);
-  if (encoder === 'auto') encoder = (await framesReadAsRgba()) ? 'core' : 'canvas';
-  return generatePngDiagram(data, settings, createCanvasSurface({ ...options, encoder }));
+  let { encoder, frames } = options;
+  if (chosenEncoder(encoder) === 'auto') {
+    frames = await framesReadAsRgba();
+    encoder = frames ? 'core' : 'canvas';
+  }
+  return generatePngDiagram(data, settings, createCanvasSurface({ ...options, encoder, frames }));
 }

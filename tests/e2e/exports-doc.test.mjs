@@ -107,7 +107,7 @@ test('the core\'s encoder and the canvas\'s write the same pixels', async () => 
       return { width: bitmap.width, height: bitmap.height, data: ctx.getImageData(0, 0, bitmap.width, bitmap.height).data };
     };
     const options = [{ encoder: 'canvas' }, { encoder: 'core' }, { encoder: 'core', bandRows: 97 },
-      { encoder: 'core', frames: false }, { encoder: 'core', bandRows: 97, frames: false }];
+      { encoder: 'core', frames: true }, { encoder: 'core', bandRows: 97, frames: true }, { encoder: 'auto' }];
     const [canvas, ...cores] = await Promise.all(options.map(async (o) => pixels(await exportPng(data, settings, o))));
     return cores.map((core) => {
       let differing = 0;
