@@ -86,6 +86,27 @@ describe('enlarged preview', () => {
     await context.close();
   });
 
+  test('the diagram and its texts come from the main window; the window starts a core only to translate for itself', async () => {
+    const { page, context, errors } = await mainWithTemplate();
+    await switchLanguage(page, 'en');
+    const preview = await popupFrom(page, '#previewViewport');
+    await preview.waitForSelector('#popupContent .rack-card');
+    const coreFetched = () => preview.evaluate(() => performance.getEntriesByType('resource').some((e) => e.name.endsWith('.wasm')));
+    assert.equal(await preview.textContent('h1'), 'Enlarged rack diagram');
+    assert.equal(await coreFetched(), false);
+
+    // Reloaded once its main window no longer answers, the window says it is still loading,
+    // in the language of its address, with its own core.
+    await preview.waitForTimeout(1200);
+    await preview.reload();
+    await preview.waitForFunction(() => document.documentElement.lang === 'en', null, { timeout: 30000 });
+    assert.equal(await preview.textContent('#popupContent'), 'Loading preview…');
+    assert.equal(await preview.title(), 'Enlarged rack diagram');
+    assert.equal(await coreFetched(), true);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('fit mode shrinks the diagram into the viewport; actual size scrolls; the buttons say which is on', async () => {
     const { page, context } = await mainWithTemplate();
     const preview = await popupFrom(page, '#previewViewport');

@@ -11,6 +11,7 @@ import { editorPrefix, events, languagePrefix, previewPrefix, windowAddress } fr
 import { whenIdle } from '../idle.js';
 import { mark } from '../profile.js';
 import { errorText, isInputError, issuesOf, makeUuid, spreadsheetType } from '../page-common.js';
+import { previewTexts } from '../preview/texts.js';
 
 /** Preferred sizes and margins of the secondary windows, in logical pixels. */
 const previewSize = { width: 1100, height: 800, marginX: 40, marginY: 60 };
@@ -82,7 +83,7 @@ export function createWindowLinks({ platform, state, render }) {
   /** Tells every window this one opened about a language switch. */
   async function announceLanguage(payload) {
     try {
-      await languageChannel?.send(events.languageChange, payload);
+      await languageChannel?.send(events.languageChange, { ...payload, texts: previewTexts(translate, payload.language) });
     } catch {
       // A window that cannot be told keeps its language until it is opened again.
     }
@@ -143,7 +144,8 @@ export function createWindowLinks({ platform, state, render }) {
       const html = buildPreviewMarkup(state.data, state.settings);
       const { width, height } = windowSize(previewSize);
       const title = t('机柜图放大预览');
-      const dataPayload = { html, language: state.settings.language };
+      const { language } = state.settings;
+      const dataPayload = { html, language, texts: previewTexts(translate, language) };
 
       channel = platform.openChannel(label, { token, peer: label });
       // Readied while the window starts (in the desktop program: deflated for the host).

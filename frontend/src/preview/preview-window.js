@@ -1,40 +1,47 @@
 // The enlarged preview window: shows the fragment the main window sends, fitted to the
 // window or at its natural size. Device details are the fragment's own title tooltips.
 // The handlers change the window's state; `renderPreview` writes it to the page.
+//
+// The window's texts come translated with each fragment (preview/texts.js), so in the
+// usual course the window never starts a core: only an invalid address, a failed join, a
+// message without texts, or a main window that has sent nothing for a while makes it
+// start its own to translate.
 import * as core from '../core-api.js';
 import { mark, span } from '../profile.js';
 import { isValidToken, readWindowAddress } from '../window-link.js';
 import { joinAsPreview } from '../secondary-link.js';
 import { errorText, replaceDiagram, scaleToViewport } from '../page-common.js';
+import { isPreviewTexts, previewTexts } from './texts.js';
 
 export const view = {
   language: 'zh-CN',
+  // The window's texts in `language` (preview/texts.js); null while the page's own stand.
+  texts: null,
   viewMode: 'fit', // "fit" or "actual"
   // What the content area shows: a text, or the fragment's markup.
   content: { text: '正在加载预览图…' },
 };
 
 const byId = (id) => document.getElementById(id);
-const t = (key, params) => core.translate(key, view.language, params);
+/** How long the window waits for its first fragment before translating its texts itself. */
+const ownTextsAfterMs = 1500;
 let scaleFrame = 0;
 let sizeObserver = null;
-let shown = { language: null, content: null, viewMode: null };
+let shown = { texts: null, content: null, viewMode: null };
 
 /** Writes the state to the page: its texts in the window's language, the view mode's buttons and the content. */
 function renderPreview(platform) {
-  if (shown.language !== view.language) {
-    shown.language = view.language;
-    const title = t('机柜图放大预览');
+  if (view.texts && shown.texts !== view.texts) {
+    shown.texts = view.texts;
+    const { title, hint, zoom, fit, actual } = view.texts;
     document.documentElement.lang = view.language;
     document.title = title;
     platform.setWindowTitle(title).catch(() => {});
     document.querySelector('.preview-window-header h1').textContent = title;
-    document.querySelector('.preview-window-header p').textContent = t(
-      '可缩放或滚动查看完整机柜图；将鼠标停在设备色块上查看详细信息。',
-    );
-    document.querySelector('.preview-window-actions').setAttribute('aria-label', t('预览缩放'));
-    byId('fitView').textContent = t('适应窗口');
-    byId('actualView').textContent = t('原始大小');
+    document.querySelector('.preview-window-header p').textContent = hint;
+    document.querySelector('.preview-window-actions').setAttribute('aria-label', zoom);
+    byId('fitView').textContent = fit;
+    byId('actualView').textContent = actual;
   }
   if (shown.viewMode !== view.viewMode) {
     shown.viewMode = view.viewMode;
@@ -85,42 +92,61 @@ function scheduleScale() {
 export async function startPreview(platform) {
   const content = byId('popupContent');
   const address = readWindowAddress();
-  // The fragment is asked for while the core starts (compiling the module and carrying a
-  // large fragment across take about as long as each other in the desktop program); what
-  // arrives before the core is ready waits for it. Every message carries the whole fragment
-  // and its language, so only the latest one is kept.
-  let deliver = null;
-  let waiting = null;
-  const received = (payload) => {
-    mark('preview: fragment received');
-    return deliver ? deliver(payload) : (waiting = payload);
-  };
-  const joined = isValidToken(address.token)
-    ? joinAsPreview(platform, { token: address.token, owner: address.owner, onData: received, onLanguage: received }).then(
-        () => null,
-        (error) => error ?? new Error('join failed'),
-      )
-    : null;
-  try {
-    await core.startCore();
-    mark('preview: core started');
-  } catch (error) {
-    // Without the core there is no catalogue: the text stays in its source language.
-    content.textContent = `无法打开预览窗口：${errorText(error)}`;
-    return;
-  }
   const render = () => renderPreview(platform);
-  view.language = core.normalizeLanguage(address.language);
+  view.language = address.language;
   view.viewMode = 'fit';
-  view.content = { text: t('正在加载预览图…') };
-  render();
 
-  /** Shows a fragment as it came, in the given language (or the current one). */
-  const showPreview = (markup, language) => {
-    view.language = language === undefined || language === null ? view.language : core.normalizeLanguage(language);
-    view.content = { markup: typeof markup === 'string' ? markup : '' };
+  // The window's own core, started only when it must translate for itself.
+  let ownCore = null;
+  const startOwnCore = () =>
+    (ownCore ??= core.startCore().then(() => {
+      mark('preview: core started');
+      view.language = core.normalizeLanguage(view.language);
+      return (key, params) => core.translate(key, view.language, params);
+    }));
+  /** Shows a text of the window translated by its own core (or why there is none). */
+  const showOwnText = async (key, params) => {
+    let t;
+    try {
+      t = await startOwnCore();
+    } catch (error) {
+      // Without the core there is no catalogue: the text stays in its source language.
+      content.textContent = `无法打开预览窗口：${errorText(error)}`;
+      return;
+    }
+    if (!view.texts) view.texts = previewTexts((k) => t(k), view.language);
+    view.content = { text: t(key, params) };
     render();
   };
+
+  // Every message carries the whole fragment, its language and (from this program's main
+  // window) the window's texts in that language; they are shown in the order they came.
+  let showing = Promise.resolve();
+  let gotFragment = false;
+  const showFragment = async (payload) => {
+    if (isPreviewTexts(payload.texts) && typeof payload.language === 'string') {
+      view.language = payload.language;
+      view.texts = payload.texts;
+    } else {
+      let t;
+      try {
+        t = await startOwnCore();
+      } catch (error) {
+        content.textContent = `无法打开预览窗口：${errorText(error)}`;
+        return;
+      }
+      if (payload.language !== undefined && payload.language !== null) view.language = core.normalizeLanguage(payload.language);
+      view.texts = previewTexts((k) => t(k), view.language);
+    }
+    view.content = { markup: typeof payload.html === 'string' ? payload.html : '' };
+    render();
+  };
+  const received = (payload) => {
+    mark('preview: fragment received');
+    gotFragment = true;
+    showing = showing.then(() => showFragment(payload ?? {}));
+  };
+
   const setViewMode = (mode) => {
     view.viewMode = mode;
     render();
@@ -134,17 +160,23 @@ export async function startPreview(platform) {
     sizeObserver.observe(byId('popupViewport'));
     sizeObserver.observe(content);
   }
-  const showText = (text) => {
-    view.content = { text };
-    render();
-  };
-  if (!joined) {
-    showText(t('预览链接无效，请从主界面重新打开。'));
+
+  if (!isValidToken(address.token)) {
+    await showOwnText('预览链接无效，请从主界面重新打开。');
     return;
   }
-  deliver = (payload) => showPreview(payload.html, payload.language);
-  if (waiting) deliver(waiting);
-  waiting = null;
-  const error = await joined;
-  if (error) showText(t('无法打开预览窗口：{error}', { error: errorText(error) }));
+  // A main window that sends nothing for a while leaves the window saying so in its language.
+  const waitingTexts = setTimeout(() => {
+    if (!gotFragment) showing = showing.then(() => (gotFragment ? null : showOwnText('正在加载预览图…')));
+  }, ownTextsAfterMs);
+  let error = null;
+  try {
+    await joinAsPreview(platform, { token: address.token, owner: address.owner, onData: received, onLanguage: received });
+  } catch (failure) {
+    error = failure ?? new Error('join failed');
+  }
+  if (error) {
+    clearTimeout(waitingTexts);
+    showing = showing.then(() => showOwnText('无法打开预览窗口：{error}', { error: errorText(error) }));
+  }
 }
