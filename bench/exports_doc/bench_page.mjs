@@ -1,5 +1,6 @@
 // Timings in the pages: the PNG of 25 racks × 42 U drawn by the core (WebAssembly) on the
-// canvas surface in Chromium and encoded by the core's encoder and by the canvas's, and the preview fragment for 250
+// canvas surface in Chromium and encoded by the core's encoder (bands read with
+// getImageData or as video frames) and by the canvas's, and the preview fragment for 250
 // racks. Needs scripts/build-pages.sh (the core copied into frontend/src/core/).
 import { resolve } from 'node:path';
 import { serveStatic, launchBrowser } from '../../tests/e2e/harness.mjs';
@@ -28,13 +29,13 @@ try {
     let size = 0;
     const out = {};
     out.png = await median(5, async () => {
-      size = (await core.generatePngDiagram(png25, settings, createCanvasSurface())).length;
+      size = (await core.generatePngDiagram(png25, settings, createCanvasSurface({ encoder: 'core', frames: true }))).length;
     });
     out.pngCanvas = await median(5, async () => {
       await core.generatePngDiagram(png25, settings, createCanvasSurface({ encoder: 'canvas' }));
     });
-    const drawnSurface = (encoder) => {
-      const surface = createCanvasSurface({ encoder });
+    const drawnSurface = (encoder, frames = false) => {
+      const surface = createCanvasSurface({ encoder, frames });
       const drawn = core.diagramJson(png25);
       return loadedCore.then((c) => {
         const result = c.drawPngDiagram(drawn, JSON.stringify(settings), surface);
@@ -45,14 +46,17 @@ try {
     const loadedCore = core.loadCore();
     out.draw = await median(5, () => drawnSurface('core'));
     // The same drawn canvas encoded by the canvas's own encoder and by the core's (bands
-    // of rows read with getImageData, encoded in WebAssembly); the two files must decode
-    // to the same pixels.
+    // of rows read with getImageData or copied out as video frames, encoded in
+    // WebAssembly); the files must decode to the same pixels.
     const canvasSurface = await drawnSurface('canvas');
     const coreSurface = await drawnSurface('core');
+    const framesSurface = await drawnSurface('core', true);
     let canvasBytes = null;
     let coreBytes = null;
+    let framesBytes = null;
     out.canvasEncode = await median(5, async () => { canvasBytes = await canvasSurface.encodePng(); });
     out.coreEncode = await median(5, async () => { coreBytes = await coreSurface.encodePng(); });
+    out.framesEncode = await median(5, async () => { framesBytes = await framesSurface.encodePng(); });
     out.canvasSize = canvasBytes.length;
     out.coreSize = coreBytes.length;
     const pixelsOf = async (bytes) => {
@@ -64,8 +68,8 @@ try {
       g.drawImage(bitmap, 0, 0);
       return g.getImageData(0, 0, c.width, c.height).data;
     };
-    const [a, b] = await Promise.all([pixelsOf(canvasBytes), pixelsOf(coreBytes)]);
-    out.samePixels = a.length === b.length && a.every((v, i) => v === b[i]);
+    const [a, b, c] = await Promise.all([pixelsOf(canvasBytes), pixelsOf(coreBytes), pixelsOf(framesBytes)]);
+    out.samePixels = a.length === b.length && a.every((v, i) => v === b[i]) && a.length === c.length && a.every((v, i) => v === c[i]);
     out.preview = await median(11, () => core.buildPreviewMarkup(racks250, settings));
     const api = await import('/src/core-api.js');
     await api.startCore();
@@ -77,11 +81,12 @@ try {
     return out;
   }, { png25: benchDiagram(25), racks250: benchDiagram(250), settings: defaultSettings });
   console.log(`PNG in Chromium: ${times.size} bytes`);
-  report('PNG 25 racks x 42U, Chromium (draw + encode, core encoder)', times.png);
+  report('PNG 25 racks x 42U, Chromium (draw + encode, core encoder, bands read as frames)', times.png);
   report('PNG 25 racks x 42U, Chromium (draw + encode, canvas encoder)', times.pngCanvas);
   report('PNG 25 racks x 42U, Chromium (draw only)', times.draw);
   report('PNG 25 racks x 42U, canvas encoder (toBlob)', times.canvasEncode);
   report('PNG 25 racks x 42U, core encoder (getImageData by bands + WebAssembly)', times.coreEncode);
+  report('PNG 25 racks x 42U, core encoder (bands copied out as video frames + WebAssembly)', times.framesEncode);
   console.log(`PNG bytes: canvas encoder ${times.canvasSize}, core encoder ${times.coreSize}; ` +
     `same pixels: ${times.samePixels ? 'yes' : 'NO'}`);
   report('preview fragment 250 racks, Chromium', times.preview);
