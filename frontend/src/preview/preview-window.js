@@ -120,8 +120,16 @@ export async function startPreview(platform) {
   };
 
   // Every message carries the whole fragment, its language and (from this program's main
-  // window) the window's texts in that language; they are shown in the order they came.
+  // window) the window's texts in that language; they are shown in the order they came, and
+  // one that fails is reported without holding up the next.
   let showing = Promise.resolve();
+  const then = (step) => {
+    showing = showing.then(step).catch((error) =>
+      queueMicrotask(() => {
+        throw error;
+      }),
+    );
+  };
   let gotFragment = false;
   const showFragment = async (payload) => {
     if (isPreviewTexts(payload.texts) && typeof payload.language === 'string') {
@@ -144,7 +152,7 @@ export async function startPreview(platform) {
   const received = (payload) => {
     mark('preview: fragment received');
     gotFragment = true;
-    showing = showing.then(() => showFragment(payload ?? {}));
+    then(() => showFragment(payload ?? {}));
   };
 
   const setViewMode = (mode) => {
@@ -167,7 +175,7 @@ export async function startPreview(platform) {
   }
   // A main window that sends nothing for a while leaves the window saying so in its language.
   const waitingTexts = setTimeout(() => {
-    if (!gotFragment) showing = showing.then(() => (gotFragment ? null : showOwnText('正在加载预览图…')));
+    if (!gotFragment) then(() => (gotFragment ? null : showOwnText('正在加载预览图…')));
   }, ownTextsAfterMs);
   let error = null;
   try {
@@ -177,6 +185,6 @@ export async function startPreview(platform) {
   }
   if (error) {
     clearTimeout(waitingTexts);
-    showing = showing.then(() => showOwnText('无法打开预览窗口：{error}', { error: errorText(error) }));
+    then(() => showOwnText('无法打开预览窗口：{error}', { error: errorText(error) }));
   }
 }
