@@ -28,6 +28,7 @@ import { emit, emitTo, listen } from './event.js';
 import { setTitle, windowLabels } from './window.js';
 import { createWindow } from './webview.js';
 import { save, print } from './dialog.js';
+import { mark } from '../profile.js';
 
 // The host carries an event's payload as JSON text inside a script for the receiving page,
 // so a large payload (a diagram's fragment, an editor's table) costs its size several times
@@ -93,6 +94,7 @@ function openChannel(name, { token = null, peer = null } = {}) {
   return {
     async listen(event, handler) {
       const stop = await listen(event, ({ payload: received }) => {
+        mark(`${event}: arrived`);
         receiving = receiving.then(async () => {
           if (closed) return;
           let payload;
@@ -103,6 +105,7 @@ function openChannel(name, { token = null, peer = null } = {}) {
             console.error(`A message for "${event}" could not be restored:`, error);
             return;
           }
+          mark(`${event}: restored`);
           if (closed) return;
           if (token !== null && !(payload && typeof payload === 'object' && payload.token === token)) return;
           try {
@@ -126,9 +129,13 @@ function openChannel(name, { token = null, peer = null } = {}) {
       prepared.set(payload, packing);
     },
     send(event, payload) {
+      mark(`${event}: sending`);
       const sent = sending.then(async () => {
         const packed = await (prepared.get(payload) ?? packPayload(payload));
-        return peer === null ? emit(event, packed) : emitTo(peer, event, packed);
+        mark(`${event}: packed`);
+        const answer = await (peer === null ? emit(event, packed) : emitTo(peer, event, packed));
+        mark(`${event}: sent`);
+        return answer;
       });
       sending = sent.catch(() => {});
       return sent;
