@@ -39,8 +39,8 @@ import { mark } from '../profile.js';
 const deflateFrom = 256 * 1024;
 const deflatedKey = '__velmoraDeflated';
 // A restored payload is refused past this size: no list the program reads holds more text
-// (a workbook's unpacked parts are limited to 256 MiB in all), and a few kilobytes of
-// deflated data from a misbehaving page must not inflate to gigabytes.
+// (a workbook's unpacked parts are limited to 256 MiB in all), and a megabyte of deflated
+// data from a misbehaving page must not restore to a gigabyte in the receiving window.
 const restoredLimit = 256 * 1024 * 1024;
 
 async function streamed(bytes, transform) {
