@@ -28,7 +28,6 @@ import { emit, emitTo, listen } from './event.js';
 import { setTitle, windowLabels } from './window.js';
 import { createWindow } from './webview.js';
 import { save, print } from './dialog.js';
-import { mark } from '../profile.js';
 
 // The host carries an event's payload as JSON text inside a script for the receiving page,
 // so a large payload (a diagram's fragment, an editor's table) costs its size several times
@@ -36,6 +35,15 @@ import { mark } from '../profile.js';
 // page. Payloads whose JSON text is at least `deflateFrom` long cross deflated (about a
 // tenth of the size for a fragment), in base64 under `deflatedKey`; the receiving channel
 // restores them before anything else looks at them.
+// Each message's steps are marked on the page's timeline for the benchmarks, as the pages'
+// own profile marks are (the latest of a name is kept). This directory is also served on
+// its own to the shell's tests, so it imports nothing from outside it.
+function mark(name) {
+  if (typeof performance?.mark !== 'function') return;
+  performance.clearMarks(name);
+  performance.mark(name);
+}
+
 const deflateFrom = 256 * 1024;
 const deflatedKey = '__velmoraDeflated';
 // A restored payload is refused past this size: no list the program reads holds more text
