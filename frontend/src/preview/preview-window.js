@@ -104,16 +104,20 @@ export async function startPreview(platform) {
       view.language = core.normalizeLanguage(view.language);
       return (key, params) => core.translate(key, view.language, params);
     }));
-  /** Shows a text of the window translated by its own core (or why there is none). */
-  const showOwnText = async (key, params) => {
-    let t;
+  /** The window's own translator; null, saying why in the content area, when its core cannot start. */
+  const ownTranslator = async () => {
     try {
-      t = await startOwnCore();
+      return await startOwnCore();
     } catch (error) {
       // Without the core there is no catalogue: the text stays in its source language.
       content.textContent = `无法打开预览窗口：${errorText(error)}`;
-      return;
+      return null;
     }
+  };
+  /** Shows a text of the window translated by its own core (or why there is none). */
+  const showOwnText = async (key, params) => {
+    const t = await ownTranslator();
+    if (!t) return;
     if (!view.texts) view.texts = previewTexts((k) => t(k), view.language);
     view.content = { text: t(key, params) };
     render();
@@ -136,13 +140,8 @@ export async function startPreview(platform) {
       view.language = payload.language;
       view.texts = payload.texts;
     } else {
-      let t;
-      try {
-        t = await startOwnCore();
-      } catch (error) {
-        content.textContent = `无法打开预览窗口：${errorText(error)}`;
-        return;
-      }
+      const t = await ownTranslator();
+      if (!t) return;
       if (payload.language !== undefined && payload.language !== null) view.language = core.normalizeLanguage(payload.language);
       view.texts = previewTexts((k) => t(k), view.language);
     }
